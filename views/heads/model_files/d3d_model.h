@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,10 @@ public:
     // the model's folder and added to it. False (with a reason) when the model cannot be loaded.
     virtual bool LoadFromFile(d3d_texture_mgr& textures, const std::string& path, int kind, std::string* error = nullptr);
     virtual void SetWireframe(bool on) { wireframe_ = on; }
-    // The same for file bytes in memory; texture names are looked up in the manager only.
+    // The same for file bytes in memory; texture names are looked up in the manager only, first
+    // under texture_folder (a folder relative to the character's, ending in '/'), then as written.
     virtual bool LoadFromMemory(d3d_texture_mgr& textures, const unsigned char* data, std::size_t size, int kind,
-                                std::string* error = nullptr);
+                                std::string* error = nullptr, const std::string& texture_folder = "");
     // Moves every vertex and the position copy.
     virtual void Offset(float dx, float dy, float dz);
 
@@ -42,16 +44,26 @@ public:
     // Smallest and largest position on each axis.
     void GetBounds(float minimum[3], float maximum[3]) const;
 
+    // The bytes the model was loaded from (an OBJ file followed by its material library), which a
+    // compiled pack stores so that it holds the model as shown even when its file has changed
+    // since. Empty after ReleaseSourceBytes.
+    const std::vector<uint8_t>& SourceBytes() const { return source_bytes_; }
+    void ReleaseSourceBytes() { std::vector<uint8_t>().swap(source_bytes_); }
+    // The files a load from a file read: the model and its material library.
+    const std::vector<std::string>& SourcePaths() const { return source_paths_; }
+
     int VertexCount() const { return vertex_count_; }
     const std::vector<ObjMaterial>& Materials() const { return materials_; }
     const d3d_mesh& Mesh() const { return mesh_; }
 
 private:
-    bool Setup(d3d_texture_mgr& textures, const std::string* path, mesh_file& file);
+    bool Setup(d3d_texture_mgr& textures, const std::string* path, const std::string& texture_folder, mesh_file& file);
 
     d3d_mesh mesh_;
     bool wireframe_ = false;
     std::vector<ObjMaterial> materials_;
     std::vector<float> positions_;
     int vertex_count_ = 0;
+    std::vector<uint8_t> source_bytes_;
+    std::vector<std::string> source_paths_;
 };
