@@ -19,11 +19,19 @@ const FGesture* FindGesture(CPhonarcDocFlash& doc, uint32_t id) {
     return nullptr;
 }
 
+// A hookup clip has no pose: it is named by where it leads from and to, as its thumbnail is.
+bool IsHookupClip(const swf_char_gesture& g) {
+    return g.pose.empty() && !(g.hookup_from.empty() && g.hookup_to.empty());
+}
+std::string HookupClipName(const swf_char_gesture& g) { return g.hookup_from + " \u2192 " + g.hookup_to; }
+
 // A template clip as the first item names it: "pose|gesture", or the pose alone.
+
 std::string ClipName(const CPhonarcDocFlash& doc, int clip) {
     const zuvo_swf_char* c = doc.character();
     if (!c || clip < 0 || clip >= static_cast<int>(c->get_gestures().size())) return "";
     const swf_char_gesture& g = c->get_gestures()[clip];
+    if (IsHookupClip(g)) return HookupClipName(g);
     return g.gesture.empty() ? g.pose : g.pose + "|" + g.gesture;
 }
 
@@ -126,7 +134,9 @@ std::vector<command_row<flash_gesture_target>> FlashGestureCommandRows(const CPh
         const std::vector<swf_char_gesture>& clips = c->get_gestures();
         for (size_t i = 0; i < clips.size(); ++i) {
             const swf_char_gesture& g = clips[i];
-            const std::string text = g.gesture.empty() || g.gesture == g.pose ? g.pose : g.pose + " | " + g.gesture;
+            const std::string text = IsHookupClip(g)                           ? HookupClipName(g)
+                                     : g.gesture.empty() || g.gesture == g.pose ? g.pose
+                                                                                : g.pose + " | " + g.gesture;
             const int clip = static_cast<int>(i);
             rows.push_back({cmd::FlashAddGestureFirst + clip, [clip](T& t) { OnFlashAddGesture(*t.doc, clip); },
                             [text](T&) { return CommandState{true, false, text}; }});

@@ -118,6 +118,8 @@ void CVisemeDlgBar::InitViews() {
     if (!LoadActor(selected, nullptr)) {
         const ActorRecord fallback = actors_.GetDefaultActor();
         if (!LoadActor(fallback, nullptr)) LoadActor(ActorRecord(actors_.GetFirstActor()), nullptr);
+        // The stored choice stays for a later start that can show it; the list names the head shown.
+        FillActorCombo();
     }
     zoomIn_->setEnabled(true);
     zoomOut_->setEnabled(true);
@@ -272,7 +274,7 @@ bool CVisemeDlgBar::Load3dActor(const ActorRecord& actor, CProgress* progress, s
 void CVisemeDlgBar::FillActorCombo() {
     actorList_->clear();
     listActors_.clear();
-    const std::string selected = actors_.GetSelectedGUID();
+    const std::string selected = shownGuid_.empty() ? actors_.GetSelectedGUID() : shownGuid_;
     for (const ActorRecord& actor : actors_.GetRecords()) {
         const int index = actorList_->count();
         actorList_->addItem(QString::fromStdString(actor.name));
@@ -322,7 +324,7 @@ void CVisemeDlgBar::OnZoomOut() {
 void CVisemeDlgBar::OnActorSelChange(int index) {
     if (index < 0) return;
     if (index == importIndex_) {
-        // A cancelled import leaves the list showing the selected actor again; a chosen file
+        // A cancelled import leaves the list naming the head shown again; a chosen file
         // is selected and the posted change refills the list.
         if (!actors_.ImportCharacter(prompts_)) FillActorCombo();
     } else if (const auto it = listActors_.find(index); it != listActors_.end()) {

@@ -56,6 +56,7 @@ public:
     // Shows the actor's head; false (the shown view kept) with the reason when it cannot be loaded.
     bool LoadActor(const ActorRecord& actor, CProgress* progress, std::string* error = nullptr);
     bool Load3dActor(const ActorRecord& actor, CProgress* progress, std::string* error = nullptr);
+    // Lists the actors and the import entry, with the head shown (else the selection) current.
     void FillActorCombo();
     void SaveViewSettings();
     void RestoreViewSettings();

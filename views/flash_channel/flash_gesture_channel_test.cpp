@@ -354,6 +354,12 @@ TEST_F(FlashChannelTest, ZeroLengthGestureIsPickedAtItsOwnColumn) {
 
 TEST_F(FlashChannelTest, MenuTexts) {
     const int point = Clip("talk", "point");
+    // The template's hookup clip has no pose: it is named by where it leads, as its thumbnail is.
+    const std::vector<swf_char_gesture>& clips = doc_->character()->get_gestures();
+    const auto hookupAt =
+        std::find_if(clips.begin(), clips.end(), [](const swf_char_gesture& g) { return g.pose.empty(); });
+    ASSERT_NE(hookupAt, clips.end());
+    const int hookup = static_cast<int>(hookupAt - clips.begin());
     struct Case {
         bool view;
         int selected;
@@ -364,6 +370,7 @@ TEST_F(FlashChannelTest, MenuTexts) {
         {false, -1, "Add Selected Gesture", "Change To Selected Gesture"},
         {true, -1, "", "Change To "},
         {true, point, "Add talk|point", "Change To talk|point"},
+        {true, hookup, "Add idle \u2192 talk", "Change To idle \u2192 talk"},
     };
     for (const Case& c : cases) {
         frame_.has_view = c.view;
@@ -386,6 +393,7 @@ TEST_F(FlashChannelTest, MenuTexts) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->text, "idle");
     EXPECT_EQ(Find(shown_, cmd::FlashAddGestureFirst + point)->text, "talk | point");
+    EXPECT_EQ(Find(shown_, cmd::FlashAddGestureFirst + hookup)->text, "idle \u2192 talk");
 
     // A record whose gesture repeats its pose is named once.
     std::vector<std::string> errors;

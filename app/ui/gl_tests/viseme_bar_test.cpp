@@ -202,8 +202,11 @@ TEST_F(ViewerBarTest, ZoomSavesTheCameraAndOnlyAPositiveDistanceIsRestored) {
 
 TEST_F(ViewerBarTest, AFailedDefaultSelectsTheFirstActorAndAnotherFailureTheDefault) {
     TestBar& b = MakeBar({kHighPolyHeadId});
-    // At start the default cannot load: the first actor is shown, the selection not moved.
+    // At start the default cannot load: the first actor is shown and named in the list, the
+    // stored selection not moved.
     ASSERT_NE(dynamic_cast<CWireFrameVisemeView*>(b.View()), nullptr);
+    EXPECT_EQ(b.ActorList()->currentText(), "Wireframe View");
+    EXPECT_EQ(Selected(), "High Poly D3D Model");
     actors.SelectActor(actors.GetDefaultActor());
     Deliver();
     EXPECT_EQ(Selected(), "Wireframe View");
