@@ -272,6 +272,13 @@ void CPhonarcDoc::OnImportSyncMarkers() {
                     "\n\nNo markers were read, so the track was left as it was.");
         return;
     }
+    // An empty file, or one of a header alone, reads cleanly but holds nothing to import: taking
+    // it as "no markers" would empty the track of a user who picked the wrong file.
+    if (nothing) {
+        if (!read.report.empty()) LogText(*chosen + ":\n" + read.report);
+        ShowMessage("Sorry, " + *chosen + " holds no markers to import.\n\nThe track was left as it was.");
+        return;
+    }
     // The markers read before an error are kept, as one undoable step; the user is told where
     // reading stopped and how to get the old markers back.
     const std::string report = read.report + FinishResultsTrack(&file.results, file, audio_.get(), opener.articulate);

@@ -477,9 +477,9 @@ TEST_F(DocumentTest, ImportIsOneUndoableStep) {
 }
 
 // Importing the wrong file: text that fails before its first marker (a script, a newer version)
-// changes nothing; one that fails later is applied as far as it read, and the user is told the
-// file, the line, the reason and how to get the markers back; binary data and wide text are
-// refused before anything is read.
+// changes nothing, as does one that holds no marker at all; one that fails later is applied as
+// far as it read, and the user is told the file, the line, the reason and how to get the markers
+// back; binary data and wide text are refused before anything is read.
 TEST_F(DocumentTest, ImportOfTheWrongFileSaysSoAndUndoGivesTheMarkersBack) {
     using namespace std::string_literals;
     auto doc = Open(CopyRecording("take", false));
@@ -505,6 +505,8 @@ TEST_F(DocumentTest, ImportOfTheWrongFileSaysSoAndUndoGivesTheMarkersBack) {
          "Line[3]: unrecognized marker 'that'"},
         {"UTF-16 text", "\xFF\xFEp\0h\0n\0 \0"s, false, 0, "is not a results file: it is UTF-16 text"},
         {"a recording", wav, false, 0, "is not a results file: it holds binary data"},
+        {"an empty file", "", false, 0, "holds no markers to import"},
+        {"a header alone", "version 1.2\naudio take.wav\n\n", false, 0, "holds no markers to import"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
