@@ -64,10 +64,19 @@ void CTimelinePrinter::NameAfter(const std::string& documentPath) {
     const QFileInfo document(QString::fromStdString(documentPath));
     printer_->setDocName(document.fileName());
     if (printer_->outputFormat() != QPrinter::PdfFormat) return;  // a printer, no file
+    // Kept: this document's own file, and one set before any dialog ran (as the tests do).
     const QString file = printer_->outputFileName();
     if (!file.isEmpty() && (fileFor_.empty() || fileFor_ == documentPath)) return;
-    const QString folder = file.isEmpty() ? document.absolutePath() : QFileInfo(file).absolutePath();
+    const QString folder = lastFolder_.isEmpty() ? document.absolutePath() : lastFolder_;
     printer_->setOutputFileName(folder + '/' + document.completeBaseName() + QStringLiteral(".pdf"));
+    fileFor_ = documentPath;
+}
+
+void CTimelinePrinter::Printed(const std::string& documentPath) {
+    const QString file = printer_->outputFileName();
+    if (file.isEmpty()) return;  // printed on a printer
+    fileFor_ = documentPath;
+    lastFolder_ = QFileInfo(file).absolutePath();
 }
 
 void CTimelinePrinter::OnPrint(CPhonarcView& view, const std::string& documentPath) {
@@ -77,7 +86,7 @@ void CTimelinePrinter::OnPrint(CPhonarcView& view, const std::string& documentPa
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!printer_->outputFileName().isEmpty()) fileFor_ = documentPath;
+    Printed(documentPath);
     PrintTimelinePage(view, *printer_);
 }
 
@@ -88,5 +97,5 @@ void CTimelinePrinter::OnPrintPreview(CPhonarcView& view, const std::string& doc
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&view](QPrinter* printer) {
         PrintTimelinePage(view, *printer);
     });
-    if (dialog.exec() == QDialog::Accepted && !printer_->outputFileName().isEmpty()) fileFor_ = documentPath;
+    if (dialog.exec() == QDialog::Accepted) Printed(documentPath);
 }

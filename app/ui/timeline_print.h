@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,10 +43,14 @@ public:
 private:
     // The job takes the document's file name, so the print dialog proposes "<name>.pdf"; a print
     // to a file proposes that file beside the document, or in the folder of the file printed
-    // last for another document. A file chosen for this document stays.
+    // last. The file named for this document stays (chosen, or proposed and the dialog
+    // cancelled); a name proposed for another document never carries over.
     void NameAfter(const std::string& documentPath);
+    // After a dialog was accepted: the printer's file is this document's, its folder the next.
+    void Printed(const std::string& documentPath);
 
     CMainFrame& frame_;
     std::unique_ptr<QPrinter> printer_;
-    std::string fileFor_;  // the document the printer's output file was last printed for
+    std::string fileFor_;  // the document the printer's output file was named or printed for
+    QString lastFolder_;   // the folder of the file printed last; empty before the first print
 };

@@ -112,12 +112,14 @@ TEST(TimelinePrinting, PrintAndPreviewShowTheComposedTimeline) {
 }
 
 // A print to a file proposes the document's name beside it (speech.wav prints to speech.pdf),
-// and the next document its own name in the folder printed to last, never the last file again.
+// and the next document its own name in the folder printed to last, never the last file again,
+// nor the name proposed for a document whose print was cancelled.
 TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
     const fs::path folder = document_test::FreshTakeFolder("murmurex_print_name");
     const fs::path out = folder / "prints";
     fs::create_directories(out);
     fs::copy_file(folder / "en_us_f4_0003_clean.wav", folder / "second take.wav");
+    fs::copy_file(folder / "en_us_f4_0003_clean.wav", folder / "cancelled take.wav");
 
     CMemoryProfileStore profile;
     CScriptedPrompts prompts;
@@ -131,8 +133,9 @@ TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
             const char* document;
             QString moveTo;  // where the user puts the file in the dialog; empty: as proposed
             fs::path proposed;
-            fs::path printed;
+            fs::path printed;  // empty: the user cancels the dialog
         } cases[] = {
+            {"cancelled take.wav", {}, folder / "cancelled take.pdf", {}},
             {"en_us_f4_0003_clean.wav", QString::fromStdString((out / "first.pdf").string()),
              folder / "en_us_f4_0003_clean.pdf", out / "first.pdf"},
             {"second take.wav", {}, out / "second take.pdf", out / "second take.pdf"},
@@ -143,9 +146,13 @@ TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
             ASSERT_TRUE(app.OpenDocumentFile((folder / c.document).string()));
             QCoreApplication::processEvents();
             QString proposed, job;
-            WhenModal<QPrintDialog>([&, moveTo = c.moveTo](QPrintDialog* d) {
+            WhenModal<QPrintDialog>([&, moveTo = c.moveTo, cancel = c.printed.empty()](QPrintDialog* d) {
                 proposed = d->printer()->outputFileName();
                 job = d->printer()->docName();
+                if (cancel) {
+                    d->reject();
+                    return;
+                }
                 if (!moveTo.isEmpty()) {
                     auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
                     ASSERT_NE(name, nullptr);
@@ -156,7 +163,11 @@ TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
             ASSERT_TRUE(app.Router().Execute(cmd::Print));
             EXPECT_EQ(proposed.toStdString(), c.proposed.string());
             EXPECT_EQ(job.toStdString(), c.document);
-            EXPECT_TRUE(fs::exists(c.printed));
+            if (c.printed.empty()) {
+                EXPECT_FALSE(fs::exists(c.proposed));
+            } else {
+                EXPECT_TRUE(fs::exists(c.printed));
+            }
         }
         app.MainFrame()->close();
         app.ExitInstance();
