@@ -448,8 +448,7 @@ TEST_F(ViewerBarTest, ImportingAFileThatIsNoCharacterNamesItAndAddsNothing) {
                          "note.txt' cannot be shown: line 1: the label 'this' is followed by 'is', not a count of "
                          "viseme files."},
         {"noise.zcpk", "The character file '" + dir.Path() +
-                           "noise.zcpk' cannot be shown: the pack holds a texture count (-1414812757) larger than "
-                           "its data."},
+                           "noise.zcpk' cannot be shown: the pack holds a negative texture count (-1414812757)."},
         {"empty.zcpk", "The character file '" + dir.Path() + "empty.zcpk' cannot be shown: the file is empty."},
         {"nothing.txt", "The character file '" + dir.Path() + "nothing.txt' cannot be shown: it names no model to draw."},
         {"folder_model.txt", "The specified viseme file '.' cannot be loaded"},

@@ -340,6 +340,10 @@ TEST(CharacterPack, TruncatedOversizedAndMismatchedPacksFail) {
     d3d_character back;
     EXPECT_FALSE(back.ReadCharacterPack(oversized.data(), oversized.size(), &error));
     EXPECT_NE(error.find("larger than its data"), std::string::npos) << error;
+    // One with its sign bit set is said to be negative, not too large.
+    oversized[3] = 0xFF;
+    EXPECT_FALSE(back.ReadCharacterPack(oversized.data(), oversized.size(), &error));
+    EXPECT_NE(error.find("a negative texture count (-1)"), std::string::npos) << error;
 }
 
 TEST(CharacterPack, APackHoldingNaNOrInfinityIsRefusedWithItsPlace) {

@@ -15,7 +15,11 @@ inline bool ReadPackCount(byte_reader& in, std::size_t min_item_bytes, int32_t& 
         if (error) *error = std::string("the pack ends before its ") + what + " count";
         return false;
     }
-    if (count < 0 || static_cast<std::size_t>(count) > in.Remaining() / (min_item_bytes ? min_item_bytes : 1)) {
+    if (count < 0) {
+        if (error) *error = std::string("the pack holds a negative ") + what + " count (" + std::to_string(count) + ")";
+        return false;
+    }
+    if (static_cast<std::size_t>(count) > in.Remaining() / (min_item_bytes ? min_item_bytes : 1)) {
         if (error) *error = std::string("the pack holds a ") + what + " count (" + std::to_string(count) +
                             ") larger than its data";
         return false;
