@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -200,6 +201,57 @@ TEST_F(RecognitionUiTest, AligningTheEditorsSelectionWithTheViewsSelectionTagsTh
     app->Router().Execute(cmd::EditUndo);
     EXPECT_TRUE(Track().words.empty());
     EXPECT_EQ(frame->ScriptView().control().GetText(), script);
+    prompts.answers = {PromptAnswer::No};
+}
+
+// A word double-clicked on the timeline and its text selected in the script editor are aligned
+// again over exactly the word's span: the words before and after it, which touch that span,
+// stay as they were.
+TEST_F(RecognitionUiTest, AligningADoubleClickedWordAgainKeepsTheWordsThatTouchIt) {
+    ASSERT_TRUE(app->OpenDocumentFile((folder / "take.wav").string()));
+    CMainFrame* mainFrame = app->MainFrame();
+    mainFrame->resize(1280, 820);
+    mainFrame->show();
+    mainFrame->activateWindow();
+    Press(cmd::AlignTextWithAudio);
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+    QCoreApplication::processEvents();
+    const std::vector<og_marker> before(Track().words.begin(), Track().words.end());
+    const auto word = std::find_if(before.begin(), before.end(), [](const og_marker& m) { return m.label == "spragg"; });
+    ASSERT_NE(word, before.end());
+    ASSERT_TRUE(word != before.begin() && word + 1 != before.end());
+    ASSERT_EQ((word + 1)->start, word->end);  // "on" starts where "spragg" ends
+
+    CDocumentFrame* frame = app->Documents()->ActiveFrame();
+    CPhonarcView* view = frame->View();
+    ASSERT_NE(view->DisplayMode() & kShowWords, 0u);
+    const int y = view->Channels().back()->band.top + 5;
+    const int x = view->SampleToX(view->Stream()->MsToFrames((word->start + word->end) / 2));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    int s = 0, e = 0;
+    view->GetSelection(&s, &e);
+    ASSERT_EQ(s, view->Stream()->MsToFrames(word->start));
+    ASSERT_EQ(e, view->Stream()->MsToFrames(word->end));
+
+    const std::string script = frame->ScriptView().control().GetText();
+    const auto at = script.find("spragg");
+    ASSERT_NE(at, std::string::npos);
+    frame->AlignmentList()->setCurrentIndex(1);  // selected text with selected audio
+    frame->ScriptView().control().SetSel(static_cast<int32_t>(at), static_cast<int32_t>(at + 6));
+    Press(cmd::AlignTextWithAudio);
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+
+    std::string labels;
+    for (const og_marker& m : Track().words) labels += m.label + " ";
+    EXPECT_EQ(labels, "Yang spragg on frain to noyd rynearson ");
+    for (const og_marker& was : before) {
+        if (was.label == "spragg") continue;
+        const auto now = std::find_if(Track().words.begin(), Track().words.end(),
+                                      [&](const og_marker& m) { return m.label == was.label; });
+        ASSERT_NE(now, Track().words.end()) << was.label;
+        EXPECT_EQ(now->start, was.start) << was.label;
+        EXPECT_EQ(now->end, was.end) << was.label;
+    }
     prompts.answers = {PromptAnswer::No};
 }
 
