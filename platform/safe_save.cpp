@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -265,4 +267,25 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+// Where a save of `path` lands, spelled one way: through links (a dangling one to the file it
+// would make), absolute, with "." and ".." resolved.
+std::string SavePlace(const std::string& path) {
+    std::string resolved;
+    if (!ResolveTarget(path, &resolved, nullptr)) resolved = path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(resolved, ec);
+    if (ec) return resolved;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal().string() : canonical.string();
+}
+
+}  // namespace
+
+bool SaveWouldReplace(const std::string& target, const std::string& file) {
+    if (target.empty() || file.empty()) return false;
+    return IsSameFile(target, file) || SavePlace(target) == SavePlace(file);
 }

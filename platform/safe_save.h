@@ -27,3 +27,8 @@ bool CanSaveFile(const std::string& path, std::string* error = nullptr);
 
 // True when both paths name the same existing file (through links or different spellings).
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// True when saving at `target` would write over `file`: the same existing file (through links,
+// hard links or other spellings), or the same place once links, "." and ".." are resolved, also
+// when `file` is gone or not made yet. Lets a save refuse to replace one of its own inputs.
+bool SaveWouldReplace(const std::string& target, const std::string& file);

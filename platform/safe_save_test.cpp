@@ -128,6 +128,35 @@ TEST_F(SafeSaveTest, LinksLeadToTheFileTheyName) {
     EXPECT_EQ(Read(path), "RIFF2");
 }
 
+// A save over one of its inputs is caught however the target is spelled, also when the input is
+// gone since it was read and the target is a link that leads to where it was.
+TEST_F(SafeSaveTest, SaveWouldReplaceSeesTheSameFileThroughEverySpelling) {
+    fs::create_directories(dir_ / "sub");
+    Write(Path("voice.wav"), "RIFF");
+    fs::create_symlink(Path("voice.wav"), Path("link.wav"));
+    fs::create_hard_link(Path("voice.wav"), Path("hard.wav"));
+    fs::create_symlink("gone.wav", Path("to_gone"));
+    Write(Path("other.wav"), "RIFF");
+    const struct {
+        std::string target;
+        std::string input;
+        bool replaces;
+    } cases[] = {
+        {Path("voice.wav"), Path("voice.wav"), true},
+        {Path("sub/../voice.wav"), Path("voice.wav"), true},
+        {Path("link.wav"), Path("voice.wav"), true},
+        {Path("voice.wav"), Path("link.wav"), true},
+        {Path("hard.wav"), Path("voice.wav"), true},
+        {Path("gone.wav"), Path("./gone.wav"), true},  // removed since it was read
+        {Path("to_gone"), Path("gone.wav"), true},     // a link whose file the save would make
+        {Path("other.wav"), Path("voice.wav"), false},
+        {Path("voice.zuvo"), Path("voice.wav"), false},
+        {Path("voice.wav"), "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveWouldReplace(c.target, c.input), c.replaces) << c.target << " over " << c.input;
+}
+
 // A link is followed to where it points, also when nothing is there yet; a loop is refused and
 // every link stays a link.
 TEST_F(SafeSaveTest, LinksThatPointNowhereGetTheirFileAndLoopsAreRefused) {
