@@ -123,16 +123,22 @@ protected:
         std::vector<M>::erase(kept, stop);
     }
 
-    // Cuts the other list's extent out, then inserts its markers in start order. A marker that
-    // only touches the extent (ends at its start or starts at its end) is a neighbour, such as
-    // the word after a selection that was aligned again, and stays.
+    // Cuts the other list's extent out, then inserts its markers in start order. A marker with a
+    // length that only touches the extent (ends at its start or starts at its end) is a neighbour,
+    // such as the word after a selection that was aligned again, and stays. A point (a markup
+    // event) on an edge is not a neighbour but the same event from the last run: it goes, or
+    // every run would add another beside it.
     void merge_over_extent(const marker_list& other) {
         if (other.empty()) return;
         int a, b;
         get_list_extent(other, &a, &b);
+        const auto replaced = [a, b](const M& m) {
+            if (m.start == m.end) return m.start >= a && m.start <= b;
+            return m.start < b && m.end > a;
+        };
         auto stop = this->begin();
-        while (stop != this->end() && stop->start < b) ++stop;
-        auto kept = std::remove_if(this->begin(), stop, [&](const M& m) { return m.start < b && m.end > a; });
+        while (stop != this->end() && stop->start <= b) ++stop;
+        auto kept = std::remove_if(this->begin(), stop, replaced);
         std::vector<M>::erase(kept, stop);
         insert_sorted(other);
     }

@@ -258,7 +258,9 @@ TEST(WordMerge, ReplacesWordsOverTheIncomingExtent) {
 }
 
 // A word that only touches the incoming extent is the neighbour of what was aligned again and
-// stays; one that shares any time with it goes. Punctuation and markup merge the same way.
+// stays; one that shares any time with it goes. A point (a markup event) anywhere in the extent,
+// edges included, is replaced, so merging the same list again changes nothing. Punctuation and
+// markup merge the same way.
 TEST(WordMerge, KeepsMarkersThatOnlyTouchTheIncomingExtent) {
     struct {
         const char* what;
@@ -281,10 +283,18 @@ TEST(WordMerge, KeepsMarkersThatOnlyTouchTheIncomingExtent) {
          {{"a", 0, 500}},
          {{"n", 100, 200}},
          "n[100,200]"},
-        {"a point inside goes, points on the edges stay",
-         {{"p", 100, 100}, {"q", 150, 150}, {"r", 200, 200}},
+        {"points inside and on the edges go, points outside stay",
+         {{"p", 99, 99}, {"q", 100, 100}, {"r", 150, 150}, {"s", 200, 200}, {"t", 201, 201}},
          {{"n", 100, 200}},
-         "p[100,100] n[100,200] r[200,200]"},
+         "p[99,99] n[100,200] t[201,201]"},
+        {"an event from the last run is replaced by the same event",
+         {{"<smile/>", 585, 585}},
+         {{"<smile/>", 585, 585}},
+         "<smile/>[585,585]"},
+        {"touching words stay while a point on the same edge goes",
+         {{"a", 50, 100}, {"p", 100, 100}, {"b", 200, 300}, {"q", 200, 200}},
+         {{"n", 100, 200}},
+         "a[50,100] n[100,200] b[200,300]"},
         {"an incoming point removes a word across it only",
          {{"a", 0, 100}, {"b", 100, 200}, {"c", 150, 300}},
          {{"n", 200, 200}},
@@ -295,8 +305,10 @@ TEST(WordMerge, KeepsMarkersThatOnlyTouchTheIncomingExtent) {
         words.merge(make<og_marker_list>(c.incoming));
         EXPECT_EQ(describe(words), c.expected) << c.what;
         event_marker_list events = make<event_marker_list>(c.own);
-        events.merge(make<event_marker_list>(c.incoming));
-        EXPECT_EQ(describe(events), c.expected) << c.what;
+        for (int run = 1; run <= 3; ++run) {
+            events.merge(make<event_marker_list>(c.incoming));
+            EXPECT_EQ(describe(events), c.expected) << c.what << ", run " << run;
+        }
     }
 }
 
