@@ -4,6 +4,7 @@
 #include "engine/util/string_utils.h"
 #include "flash/char_labels.h"
 #include "swf/flash_display.h"
+#include "swf/sprite_nesting.h"
 
 void zuvo_swf_char::collect_labels(std::vector<char_gesture_decl>& gestures, std::vector<char_hookup_decl>& hookups,
                                    std::vector<std::string>& errors) const {
@@ -62,6 +63,7 @@ void zuvo_swf_char::collect_labels(std::vector<char_gesture_decl>& gestures, std
 
 bool zuvo_swf_char::load(flash_istream& in, std::vector<std::string>& errors) {
     if (!movie.Load(in, errors)) return false;
+    if (!CheckSpriteNesting(movie, errors)) return false;
     if (frame_rate() < 1) {
         build(errors);  // adds the frame-rate message and builds nothing
         return false;
