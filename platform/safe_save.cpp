@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -49,13 +50,57 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // from names a user would give.
 std::string TempPrefix(const std::string& name) { return "." + name + ".saving."; }
 
-// Creates the temporary exclusively and locks it for as long as it is open; returns the
-// descriptor and its path.
+// What a temporary adds after its prefix: the widest process id and ".XXXXXX".
+constexpr std::size_t kMaxPidDigits = 10;
+constexpr std::size_t kTempSuffix = kMaxPidDigits + 7;
+
+// The longest name the folder takes; 0 when it sets no limit we can learn.
+std::size_t NameLimit(const std::string& folder) {
+    errno = 0;
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 0;
+}
+
+// The short prefix for a name whose full temporary would pass the folder's name limit:
+// ".<the name cut on a character boundary>~<hash of the whole name>.saving.". The hash keeps
+// files whose long names begin alike from taking each other's temporaries for their own.
+// Empty when the name is short enough for the full form with any process id, or when even the
+// short form cannot fit.
+std::string ShortTempPrefix(const std::string& name, std::size_t limit) {
+    if (limit == 0 || TempPrefix(name).size() + kTempSuffix <= limit) return {};
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    static const char kHex[] = "0123456789abcdef";
+    std::string mark = "~";
+    for (int shift = 28; shift >= 0; shift -= 4) mark += kHex[(hash >> shift) & 0xf];
+    const std::size_t fixed = TempPrefix(mark).size() + kTempSuffix;  // all but the cut name
+    if (fixed + 1 > limit) return {};
+    std::size_t keep = std::min(name.size(), limit - fixed);
+    // Never half a UTF-8 character: back off over continuation bytes.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return TempPrefix(name.substr(0, keep) + mark);
+}
+
+// Creates the temporary exclusively and locks it; returns the descriptor and its path. The lock
+// lasts while the descriptor (or a duplicate of it) is open.
 int CreateSibling(const std::string& path, std::string* temp_path) {
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string templ = folder + TempPrefix(name) + std::to_string(::getpid()) + ".XXXXXX";
+    const std::string pid = std::to_string(::getpid());
+    std::string prefix = TempPrefix(name);
+    const std::size_t limit = NameLimit(folder);
+    // A short temporary would be made, but the rename onto a name the folder refuses would fail.
+    if (limit != 0 && name.size() > limit) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    // A name near the limit still saves: its temporary takes the short form.
+    if (limit != 0 && prefix.size() + pid.size() + 7 > limit) {
+        const std::string cut = ShortTempPrefix(name, limit);
+        if (!cut.empty()) prefix = cut;
+    }
+    std::string templ = folder + prefix + pid + ".XXXXXX";
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -97,12 +142,16 @@ pid_t WriterOf(const char* entry, const std::string& prefix) {
 void RemoveStaleTemporaries(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = FolderOf(path);
     const std::string prefix = TempPrefix(name);
-    DIR* dir = ::opendir(FolderOf(path).c_str());
+    // A long name's temporaries may take either form, as their writer's process id decided.
+    const std::string short_prefix = ShortTempPrefix(name, NameLimit(folder));
+    DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const int dfd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t pid = WriterOf(entry->d_name, prefix);
+        pid_t pid = WriterOf(entry->d_name, prefix);
+        if (pid == 0 && !short_prefix.empty()) pid = WriterOf(entry->d_name, short_prefix);
         if (pid <= 0 || pid == ::getpid()) continue;
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running, or not ours to ask
         struct stat named {};
@@ -199,7 +248,8 @@ bool SaveBytesSafely(const std::string& target, std::string_view bytes, std::str
     std::string temp;
     const int fd = CreateSibling(path, &temp);
     if (fd < 0) {
-        SetError(error, "Cannot create a file in the folder of", path, errno);
+        const int err = errno;
+        SetError(error, err == ENAMETOOLONG ? "Cannot save" : "Cannot create a file in the folder of", path, err);
         return false;
     }
     int err = 0;
@@ -217,10 +267,16 @@ bool SaveBytesSafely(const std::string& target, std::string_view bytes, std::str
         ::fchmod(fd, mode);
     }
     if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+    // Closing reports what some file systems keep until then (a network share's write errors);
+    // a duplicate keeps the file open, and so its lock held, until the rename is done: without
+    // the lock a save that cannot tell from the process id that this one runs (another pid
+    // namespace) would remove the temporary under it.
+    const int held = ::dup(fd);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(temp.c_str());
+    if (held >= 0) ::close(held);
     if (err != 0) {
-        ::unlink(temp.c_str());
         SetError(error, "Cannot save", path, err);
         return false;
     }
@@ -255,11 +311,12 @@ bool CanSaveFile(const std::string& path, std::string* error) {
     std::string temp;
     const int fd = CreateSibling(resolved, &temp);
     if (fd < 0) {
-        SetError(error, "Cannot create a file in the folder of", path, errno);
+        const int err = errno;
+        SetError(error, err == ENAMETOOLONG ? "Cannot save" : "Cannot create a file in the folder of", path, err);
         return false;
     }
-    ::close(fd);
     ::unlink(temp.c_str());
+    ::close(fd);
     return true;
 }
 

@@ -14,7 +14,8 @@
 // kept. On any failure (the writer's, a full disk, a folder without write access) the temporary
 // file is removed, the old file is left byte for byte, and `error` (when given) says why. A save
 // that is killed cannot remove its temporary; the next save of the same path, in any process,
-// removes those whose writer is gone (never one a running save is writing).
+// removes those whose writer is gone (never one a running save is writing). A name up to the
+// folder's length limit saves: a temporary that would pass the limit takes a shorter name.
 bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
                     std::string* error = nullptr);
 

@@ -7,11 +7,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
+
+namespace {
+
+// Run once just before the next rename in this program: the moment a save has written and
+// closed its temporary and not yet put it in place.
+std::function<void(const std::string& from)> g_before_rename;
+
+}  // namespace
+
+// Every rename in this test program comes here (ahead of the C library's), so a test can act in
+// the middle of a save.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (g_before_rename) {
+        const auto hook = std::move(g_before_rename);
+        g_before_rename = nullptr;
+        hook(from);
+    }
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace {
 
@@ -235,6 +257,131 @@ TEST_F(SafeSaveTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
     ASSERT_TRUE(SaveBytesSafely(path, "new"));
     EXPECT_EQ(Names(), std::set<std::string>{"take.zuvo"});
     EXPECT_EQ(Read(path), "new");
+}
+
+// A file name of `bytes` bytes ending in ".zuvo": CJK characters (three bytes each) with ASCII to
+// make up the rest, or ASCII only.
+std::string NameOfBytes(std::size_t bytes, bool cjk) {
+    std::string name;
+    while (cjk && name.size() + 3 + 5 <= bytes) name += "\xE8\xAA\x9E";  // one CJK character
+    name.append(bytes - 5 - name.size(), 'a');
+    return name + ".zuvo";
+}
+
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Names up to the folder's limit save, and CanSaveFile agrees, though the temporary beside them
+// would pass the limit in its full form; a name past the limit is refused by both.
+TEST_F(SafeSaveTest, NamesUpToTheLimitSave) {
+    ASSERT_EQ(::pathconf(dir_.c_str(), _PC_NAME_MAX), 255) << "the table below is for a 255-byte limit";
+    const struct {
+        std::size_t bytes;
+        bool cjk;
+        bool saves;
+    } cases[] = {
+        {9, false, true},    {233, true, true},  {236, true, true}, {240, true, true},
+        {247, true, true},   {247, false, true}, {255, true, true}, {255, false, true},
+        {256, true, false},  {256, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = NameOfBytes(c.bytes, c.cjk);
+        SCOPED_TRACE(std::to_string(c.bytes) + (c.cjk ? " bytes, CJK" : " bytes"));
+        std::string can_error, error;
+        EXPECT_EQ(CanSaveFile(Path(name.c_str()), &can_error), c.saves) << can_error;
+        EXPECT_EQ(SaveBytesSafely(Path(name.c_str()), "new", &error), c.saves) << error;
+        if (c.saves) {
+            EXPECT_EQ(Read(Path(name.c_str())), "new");
+            // Saved again over itself: the old file is replaced as any other.
+            EXPECT_TRUE(SaveBytesSafely(Path(name.c_str()), "again", &error)) << error;
+            EXPECT_EQ(Read(Path(name.c_str())), "again");
+        } else {
+            EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+            EXPECT_NE(can_error.find("File name too long"), std::string::npos) << can_error;
+        }
+    }
+    EXPECT_EQ(FilesInFolder(), 8u);  // the saved files, no temporary left
+}
+
+// Saves path in a child that the file-size limit kills half way through, as a kill or
+// a crash would end it: its temporary stays.
+void KilledSave(const std::string& path) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit small {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        rlimit no_core {0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        std::signal(SIGXFSZ, SIG_DFL);
+        SaveBytesSafely(path, std::string(1 << 20, 'n'));
+        ::_exit(0);  // not reached: the write past the limit kills the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+}
+
+// The shortened temporary of a long name is its file's own: a killed save's is removed by the
+// next save of that file, never by the save of a file whose long name begins the same.
+TEST_F(SafeSaveTest, AKilledSavesShortenedTemporaryIsCleanedByItsOwnFileOnly) {
+    const std::string stem = NameOfBytes(240, true);
+    const std::string mine = stem.substr(0, stem.size() - 5) + "1.zuvo";
+    const std::string other = stem.substr(0, stem.size() - 5) + "2.zuvo";
+    Write(Path(mine.c_str()), "old");
+    Write(Path(other.c_str()), "old");
+    KilledSave(Path(other.c_str()));
+    const std::set<std::string> with_others = Names();
+    ASSERT_EQ(with_others.size(), 3u);
+    KilledSave(Path(mine.c_str()));
+    ASSERT_EQ(Names().size(), 4u);
+    for (const std::string& name : Names()) {
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(IsUtf8(name)) << name;  // cut between characters, never inside one
+    }
+
+    std::string error;
+    ASSERT_TRUE(SaveBytesSafely(Path(mine.c_str()), "new", &error)) << error;
+    EXPECT_EQ(Names(), with_others);  // the other file's temporary stays
+    EXPECT_EQ(Read(Path(mine.c_str())), "new");
+    ASSERT_TRUE(SaveBytesSafely(Path(other.c_str()), "new", &error)) << error;
+    EXPECT_EQ(Names(), (std::set<std::string>{mine, other}));
+}
+
+// A save that cannot tell from the process id that another is running (its writer in another pid
+// namespace, where the id names no process) leaves that save's temporary alone until it has been
+// renamed into place: the writer's lock is held to the end.
+TEST_F(SafeSaveTest, ARunningSavesTemporaryIsKeptUntilItsRename) {
+    const std::string path = Path("take.zuvo");
+    Write(path, "old");
+    const std::string stranger = ".take.zuvo.saving." + std::to_string(DeadPid()) + ".a1B2c3";
+    bool hooked = false, second_saved = false;
+    g_before_rename = [&](const std::string& temp) {
+        hooked = true;
+        // The running save's temporary as a writer this process cannot see would name it.
+        ASSERT_EQ(::link(temp.c_str(), Path(stranger.c_str()).c_str()), 0);
+        second_saved = SaveBytesSafely(path, "second");
+        EXPECT_TRUE(fs::exists(Path(stranger.c_str())));
+        EXPECT_TRUE(fs::exists(temp));
+    };
+    std::string error;
+    EXPECT_TRUE(SaveBytesSafely(path, "first", &error)) << error;
+    g_before_rename = nullptr;
+    ASSERT_TRUE(hooked);
+    EXPECT_TRUE(second_saved);
+    EXPECT_EQ(Read(path), "first");  // the one renamed last
+    // Once the first save is done its lock is gone, and the name it left is stale.
+    ASSERT_TRUE(SaveBytesSafely(path, "third", &error)) << error;
+    EXPECT_EQ(Names(), std::set<std::string>{"take.zuvo"});
 }
 
 // Only temporaries of this file whose writer is gone are removed: a running writer's (its process
