@@ -21,8 +21,6 @@
 
 namespace {
 
-// Sprites that place themselves (directly or through others) stop here.
-constexpr int kMaxNesting = 24;
 // Gradients span this square in their own space.
 constexpr double kGradientHalf = 16384.0;
 
@@ -243,6 +241,15 @@ const std::vector<FlashButtonRecord>* ButtonRecords(const FlashIDEnabled& tag) {
     return nullptr;
 }
 
+int64_t ElementsOf(const std::vector<swf_shape_layer>& layers) {
+    int64_t n = 0;
+    for (const swf_shape_layer& layer : layers) {
+        for (const QPainterPath& p : layer.fillPaths) n += p.elementCount();
+        for (const QPainterPath& p : layer.linePaths) n += p.elementCount();
+    }
+    return n;
+}
+
 }  // namespace
 
 // ---- Colour transforms and matrices ----
@@ -440,7 +447,29 @@ QColor CSwfFrameRenderer::BackgroundAt(int frame) const {
     return QColor(Clamp255(it->second.r), Clamp255(it->second.g), Clamp255(it->second.b));
 }
 
+bool CSwfFrameRenderer::AffordDraw() {
+    if (spent_) return false;
+    if (++draws_ <= kMaxDrawsPerFrame) return true;
+    spent_ = true;
+    Problem("frame " + std::to_string(frame_) + " places characters more than " + std::to_string(kMaxDrawsPerFrame) +
+            " times; the rest is left out");
+    return false;
+}
+
+bool CSwfFrameRenderer::AffordElements(int64_t elements) {
+    if (spent_) return false;
+    elements_ += elements;
+    if (elements_ <= kMaxElementsPerFrame) return true;
+    spent_ = true;
+    Problem("frame " + std::to_string(frame_) + " has outlines of more than " + std::to_string(kMaxElementsPerFrame) +
+            " points to draw; the rest is left out");
+    return false;
+}
+
 void CSwfFrameRenderer::DrawFrame(QPainter& painter, int frame) {
+    frame_ = frame;
+    draws_ = elements_ = 0;
+    spent_ = false;
     std::vector<FDisplayRecord> list;
     movie_.mainTimeline.GetDisplayList(frame, list);
     DrawList(painter, list, swf_color_xform(), 0);
@@ -485,6 +514,7 @@ void CSwfFrameRenderer::DrawList(QPainter& painter, const std::vector<FDisplayRe
         masks.erase(std::remove_if(masks.begin(), masks.end(), [&](const mask& m) { return m.clipDepth < r.depth; }),
                     masks.end());
         if (!(r.flags & kDisplayHasCharacter)) continue;
+        if (!AffordDraw()) return;
         const QTransform local = ToQTransform(r.matrix) * painter.worldTransform();
         const int ratio = r.ratio < 0 ? 0 : r.ratio;
         if ((r.flags & kDisplayHasClipDepth) && r.clipDepth > 0) {
@@ -500,6 +530,31 @@ void CSwfFrameRenderer::DrawList(QPainter& painter, const std::vector<FDisplayRe
         DrawCharacter(painter, r.characterId, cx.After(swf_color_xform::From(r.colorTransform)), ratio, nesting);
         painter.restore();
     }
+}
+
+const std::vector<FDisplayRecord>* CSwfFrameRenderer::ContainerList(uint16_t id, const FlashIDEnabled& tag) {
+    auto it = containerLists_.find(id);
+    if (it != containerLists_.end()) return &it->second;
+    std::vector<FDisplayRecord> list;
+    if (auto* sprite = dynamic_cast<const FlashTagSprite*>(&tag)) {
+        sprite->timeline.GetDisplayList(0, list);
+    } else if (const std::vector<FlashButtonRecord>* records = ButtonRecords(tag)) {
+        // A button that nobody presses shows its up state.
+        for (const FlashButtonRecord& b : *records) {
+            if (!(b.stateFlags & kButtonUp)) continue;
+            FDisplayRecord r;
+            r.flags = kDisplayHasCharacter;
+            r.characterId = b.characterId;
+            r.depth = b.depth;
+            r.matrix = b.matrix;
+            r.colorTransform = b.colorTransform;
+            list.push_back(r);
+        }
+        std::stable_sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.depth < y.depth; });
+    } else {
+        return nullptr;
+    }
+    return &containerLists_.emplace(id, std::move(list)).first->second;
 }
 
 const std::vector<swf_shape_layer>* CSwfFrameRenderer::ShapeLayers(uint16_t id) {
@@ -531,6 +586,7 @@ const QImage* CSwfFrameRenderer::Bitmap(uint16_t id) {
 
 void CSwfFrameRenderer::DrawLayers(QPainter& painter, const std::vector<swf_shape_layer>& layers,
                                    const swf_color_xform& cx) {
+    if (!AffordElements(ElementsOf(layers))) return;
     // Strokes keep at least one device pixel, as a hairline does.
     const double deviceScale = std::sqrt(std::abs(painter.worldTransform().determinant()));
     for (const swf_shape_layer& layer : layers) {
@@ -545,6 +601,8 @@ void CSwfFrameRenderer::DrawLayers(QPainter& painter, const std::vector<swf_shap
             } else if (auto* bitmap = dynamic_cast<const FlashFillStyleBitmap*>(style)) {
                 const QImage* image = Bitmap(bitmap->bitmapId);
                 if (!image) continue;
+                // Colouring touches every pixel of the bitmap at every draw.
+                if (!cx.IsIdentity() && !AffordElements(int64_t(image->width()) * image->height() / 16)) return;
                 const QImage shown = Transformed(*image, cx);
                 painter.save();
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, bitmap->smoothed != 0);
@@ -610,6 +668,7 @@ void CSwfFrameRenderer::DrawText(QPainter& painter, const FlashIDEnabled& tag, c
                 for (const FlashGlyphEntry& g : glyphs->glyphs) {
                     // Glyph outlines are drawn on a 1024-unit em square.
                     if (const QPainterPath* path = GlyphPath(font, g.glyphIndex)) {
+                        if (!AffordElements(std::max(path->elementCount(), 1))) return;
                         QTransform at = QTransform::fromScale(height / 1024.0, height / 1024.0) *
                                         QTransform::fromTranslate(x, y);
                         painter.fillPath(at.map(*path), color);
@@ -623,6 +682,7 @@ void CSwfFrameRenderer::DrawText(QPainter& painter, const FlashIDEnabled& tag, c
         }
     } else if (auto* box = dynamic_cast<const FlashTagDefineEditBox*>(&tag)) {
         if (!(box->flags & kEditHasText) || box->initialText.empty()) return;
+        if (!AffordElements(static_cast<int64_t>(box->initialText.size()))) return;
         QString text = QString::fromStdString(box->initialText);
         if (text.trimmed().startsWith('<')) text = QTextDocumentFragment::fromHtml(text).toPlainText();
         QFont font = painter.font();
@@ -646,34 +706,19 @@ void CSwfFrameRenderer::DrawCharacter(QPainter& painter, uint16_t id, const swf_
     const FlashIDEnabled* tag = c->second.get();
     if (const auto* layers = ShapeLayers(id)) {
         DrawLayers(painter, *layers, cx);
-    } else if (auto* sprite = dynamic_cast<const FlashTagSprite*>(tag)) {
+    } else if (dynamic_cast<const FlashTagSprite*>(tag)) {
         if (nesting >= kMaxNesting) {
             Problem("sprite " + std::to_string(id) + " nests too deep");
             return;
         }
-        std::vector<FDisplayRecord> list;
-        sprite->timeline.GetDisplayList(0, list);
-        DrawList(painter, list, cx, nesting + 1);
+        DrawList(painter, *ContainerList(id, *tag), cx, nesting + 1);
     } else if (auto* morph = dynamic_cast<const FlashTagDefineMorphShape*>(tag)) {
         DrawLayers(painter, BuildMorphLayers(*morph, ratio), cx);
     } else if (dynamic_cast<const FlashTagDefineTextBase*>(tag) || dynamic_cast<const FlashTagDefineEditBox*>(tag)) {
         DrawText(painter, *tag, cx);
-    } else if (const std::vector<FlashButtonRecord>* records = ButtonRecords(*tag)) {
+    } else if (ButtonRecords(*tag)) {
         if (nesting >= kMaxNesting) return;
-        // A button that nobody presses shows its up state.
-        std::vector<FDisplayRecord> list;
-        for (const FlashButtonRecord& b : *records) {
-            if (!(b.stateFlags & kButtonUp)) continue;
-            FDisplayRecord r;
-            r.flags = kDisplayHasCharacter;
-            r.characterId = b.characterId;
-            r.depth = b.depth;
-            r.matrix = b.matrix;
-            r.colorTransform = b.colorTransform;
-            list.push_back(r);
-        }
-        std::stable_sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.depth < y.depth; });
-        DrawList(painter, list, cx, nesting + 1);
+        DrawList(painter, *ContainerList(id, *tag), cx, nesting + 1);
     } else {
         Problem("no drawing for " + flash_tag_name(tag->code));
     }
@@ -685,7 +730,8 @@ QPainterPath CSwfFrameRenderer::Outline(uint16_t id, const QTransform& to, int r
     auto addLayers = [&](const std::vector<swf_shape_layer>& layers) {
         for (const auto& layer : layers)
             for (const QPainterPath& p : layer.fillPaths)
-                if (!p.isEmpty()) area = area.united(to.map(p));
+                if (!p.isEmpty() && AffordElements(p.elementCount() + area.elementCount()))
+                    area = area.united(to.map(p));
     };
     auto c = movie_.dictionary.find(id);
     if (c == movie_.dictionary.end()) return area;
@@ -694,13 +740,15 @@ QPainterPath CSwfFrameRenderer::Outline(uint16_t id, const QTransform& to, int r
         addLayers(*layers);
     } else if (auto* morph = dynamic_cast<const FlashTagDefineMorphShape*>(tag)) {
         addLayers(BuildMorphLayers(*morph, ratio));
-    } else if (auto* sprite = dynamic_cast<const FlashTagSprite*>(tag)) {
+    } else if (dynamic_cast<const FlashTagSprite*>(tag)) {
         if (nesting >= kMaxNesting) return area;
-        std::vector<FDisplayRecord> list;
-        sprite->timeline.GetDisplayList(0, list);
-        for (const FDisplayRecord& r : list) {
+        for (const FDisplayRecord& r : *ContainerList(id, *tag)) {
             if (!(r.flags & kDisplayHasCharacter) || ((r.flags & kDisplayHasClipDepth) && r.clipDepth > 0)) continue;
-            area = area.united(Outline(r.characterId, ToQTransform(r.matrix) * to, r.ratio < 0 ? 0 : r.ratio, nesting + 1));
+            if (!AffordDraw()) break;
+            const QPainterPath inner =
+                Outline(r.characterId, ToQTransform(r.matrix) * to, r.ratio < 0 ? 0 : r.ratio, nesting + 1);
+            if (!inner.isEmpty() && AffordElements(inner.elementCount() + area.elementCount()))
+                area = area.united(inner);
         }
     } else if (auto* text = dynamic_cast<const FlashTagDefineTextBase*>(tag)) {
         const FlashRect& b = text->bounds;

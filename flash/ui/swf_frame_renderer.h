@@ -68,6 +68,16 @@ public:
     // Characters the renderer met and could not draw, one text per kind or id, in the order met.
     const std::vector<std::string>& Problems() const { return problems_; }
 
+    // What one frame may cost, whatever the movie asks. Sprites that place one another many times
+    // over multiply their draws (8 sprites each placing the next 10 times ask for 10^8), and each
+    // draw fills outlines as large as the file makes them. Past a bound the rest of the frame is left
+    // out and Problems() says so; a character template's frame stays far below both.
+    static constexpr int kMaxNesting = 24;
+    static constexpr int64_t kMaxDrawsPerFrame = 20000;
+    static constexpr int64_t kMaxElementsPerFrame = 4000000;  // path elements, glyphs' included
+    // Placements the last DrawFrame drew or outlined.
+    int64_t DrawsInLastFrame() const { return draws_; }
+
 private:
     void DrawList(QPainter& painter, const std::vector<FDisplayRecord>& list, const swf_color_xform& cx,
                   int nesting);
@@ -79,12 +89,24 @@ private:
     const std::vector<swf_shape_layer>* ShapeLayers(uint16_t id);
     const QPainterPath* GlyphPath(uint16_t font, uint16_t glyph);
     const QImage* Bitmap(uint16_t id);
+    // The records a sprite shows in its first frame, or a button in its up state, in depth order;
+    // null for other characters.
+    const std::vector<FDisplayRecord>* ContainerList(uint16_t id, const FlashIDEnabled& tag);
+    // Counts one placement, or that many path elements, against the frame's bounds; false once
+    // either is spent.
+    bool AffordDraw();
+    bool AffordElements(int64_t elements);
     void Problem(const std::string& text);
 
     const FSWFMovie& movie_;
     std::map<uint16_t, std::vector<swf_shape_layer>> shapes_;
     std::map<uint32_t, QPainterPath> glyphs_;
     std::map<uint16_t, QImage> bitmaps_;
+    std::map<uint16_t, std::vector<FDisplayRecord>> containerLists_;
+    int frame_ = 0;
+    int64_t draws_ = 0;
+    int64_t elements_ = 0;
+    bool spent_ = false;
     std::vector<std::string> problems_;
     std::set<std::string> problemSet_;
 };

@@ -230,6 +230,65 @@ TEST(SwfFrameRenderer, MorphShapeBlendsShapeAndColourByRatio) {
     EXPECT_EQ(At(image, 150, 150), 0xFFFFFFu);
 }
 
+TEST(SwfFrameRenderer, NestedSpritesDrawWithinTheFramesBounds) {
+    // Sprites 10, 11, ... each place the next `copies` times side by side, squeezed so that the
+    // copies tile the stage's width, and the last places a square of `points` corners covering the
+    // stage: copies^levels squares asked for one frame, drawn from left to right.
+    struct item {
+        const char* name;
+        int levels, copies, points;
+        const char* problem;  // null: drawn whole
+    };
+    const std::vector<item> cases = {
+        {"four levels of ten: ten thousand squares", 4, 10, 4, nullptr},
+        {"six levels of ten: a million squares", 6, 10, 4,
+         "frame 0 places characters more than 20000 times; the rest is left out"},
+        {"twenty-four levels of two, as a sprite placing itself twice would nest", 24, 2, 4,
+         "frame 0 places characters more than 20000 times; the rest is left out"},
+        {"a thousand squares of five thousand corners", 3, 10, 5000,
+         "frame 0 has outlines of more than 4000000 points to draw; the rest is left out"},
+    };
+    for (const item& c : cases) {
+        SCOPED_TRACE(c.name);
+        FSWFMovie movie = Stage();
+        std::vector<swf_shape_builder::point> corners;
+        for (int i = 0; i < c.points - 2; ++i) corners.push_back({4000 * i / (c.points - 3), i % 2 * 10});  // a zigzag top
+        corners.push_back({4000, 4000});
+        corners.push_back({0, 4000});
+        swf_shape_builder b(1);
+        b.Polygon(corners, b.AddSolidFill(kRed));
+        movie.AddCharacter(b.Take());
+        for (int level = c.levels - 1; level >= 0; --level) {
+            FlashTagSprite s;
+            s.SetID(static_cast<uint16_t>(10 + level));
+            s.frameCount = s.timeline.frameCount = 1;
+            const uint16_t inner = level + 1 < c.levels ? static_cast<uint16_t>(11 + level) : 1;
+            for (int k = 0; k < c.copies; ++k) {
+                FDisplayRecord r = Place(inner, k + 1, k * 4000 / c.copies, 0);
+                r.matrix.hasScale = 1;
+                r.matrix.xScale = FlashFixed(1.0 / c.copies);
+                r.matrix.yScale = FlashFixed(1.0);
+                s.timeline.AddRecord(r, 0);
+            }
+            movie.AddCharacter(s);
+        }
+        movie.mainTimeline.AddRecord(Place(10, 1), 0);
+        std::vector<std::string> problems;
+        QImage image = Render(movie, &problems);
+        if (c.problem) {
+            ASSERT_FALSE(problems.empty());
+            EXPECT_EQ(problems.back(), c.problem);
+            EXPECT_EQ(At(image, 198, 100), 0xFFFFFFu);  // the squares on the right are left out
+        } else {
+            EXPECT_TRUE(problems.empty()) << problems.front();
+            // Red, with the squares' antialiased edges lightening it.
+            EXPECT_EQ(qRed(At(image, 1, 100)), 255);
+            EXPECT_LT(qGreen(At(image, 1, 100)), 128);
+            EXPECT_LT(qGreen(At(image, 198, 100)), 128);
+        }
+    }
+}
+
 TEST(SwfFrameRenderer, CommittedMoviesRenderWithoutFault) {
     const std::filesystem::path dir = std::filesystem::path(MURMUREX_TESTDATA_DIR) / "swf";
     for (const char* name : {"display_list.swf", "express_install.swf", "soundmanager2.swf", "videojs_player.swf",

@@ -9,6 +9,7 @@
 #include "flash/ui/swf_frame_renderer.h"
 #include "swf/flash_movie.h"
 #include "swf/flash_stream.h"
+#include "swf/sprite_nesting.h"
 
 CSwfPlayerControl::CSwfPlayerControl(QWidget* parent) : QWidget(parent) {}
 
@@ -25,7 +26,7 @@ void CSwfPlayerControl::SetMovie(const QString& path) {
     auto movie = std::make_unique<FSWFMovie>();
     if (in.fail()) {
         errors_.push_back("cannot read " + path.toStdString());
-    } else if (movie->Load(in, errors_)) {
+    } else if (movie->Load(in, errors_) && CheckSpriteNesting(*movie, errors_)) {
         movie_ = std::move(movie);
         renderer_ = std::make_unique<CSwfFrameRenderer>(*movie_);
     }

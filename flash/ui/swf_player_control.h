@@ -22,8 +22,8 @@ public:
     explicit CSwfPlayerControl(QWidget* parent = nullptr);
     ~CSwfPlayerControl() override;
 
-    // Loads the movie at path and shows its frame 0. A movie that does not load shows nothing;
-    // LoadErrors() tells why.
+    // Loads the movie at path and shows its frame 0. A movie that does not load, or whose sprites
+    // place themselves, shows nothing; LoadErrors() tells why.
     void SetMovie(const QString& path);
     void Stop() {}
     // Shows that frame of the main timeline (0-based; held inside the movie's frames).
