@@ -255,10 +255,14 @@ bool CVisemeDlgBar::Load3dActor(const ActorRecord& actor, CProgress* progress, s
             log->Warning("the character %s cannot be shown: there is not enough memory to load it\n",
                          actor.path.c_str());
     }
-    // A head whose texture cannot be used still draws, untextured; the log says which one.
-    if (COutputLog* log = GetOutputLog())
+    // A head whose texture cannot be used still draws, untextured; the log says which one. So
+    // does a character shown without the text at its end that could not be read.
+    if (COutputLog* log = GetOutputLog()) {
         for (const texture_failure& failure : view->Character().textures.Failures())
             log->Warning("%s\n", TextureFailureWarning(failure).c_str());
+        if (loaded && view->Character().Skipped().line > 0)
+            log->Warning("%s\n", SkippedTextWarning(actor.path, view->Character().Skipped()).c_str());
+    }
     if (!loaded) {
         delete view;
         if (reason) *reason = error.empty() ? "it cannot be read" : error;

@@ -72,7 +72,12 @@ bool Compile(const fs::path& work, const fs::path& output, const std::string& na
     d3d_character character;
     character.SetMessageSink([](const std::string& m) { std::fprintf(stderr, "make_heads3d: %s\n", m.c_str()); });
     std::string error;
-    const bool loaded = character.LoadCharacterFile(text, "", nullptr, &error);
+    bool loaded = character.LoadCharacterFile(text, "", nullptr, &error);
+    // A built-in head is the whole file or none.
+    if (loaded && character.Skipped().line > 0) {
+        error = SkippedTextWarning(name + ".txt", character.Skipped());
+        loaded = false;
+    }
     // The built-in packs carry an empty label with no arrays before the phoneme labels.
     character.morphs[""] = VisemeMorph{};
     const std::vector<uint8_t> pack = loaded ? character.WriteCharacterPack(&error) : std::vector<uint8_t>{};

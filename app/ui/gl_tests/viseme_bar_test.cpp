@@ -393,6 +393,8 @@ TEST_F(ViewerBarTest, CharacterFilesThatAreNoRegularFileFallBackToTheDefaultHead
     dir.WriteModel("rest.x", head_test::FanMesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}));
     dir.Write("folder_model.txt", std::string("x 1 . 1\n"));
     dir.Write("folder_viseme.txt", std::string("single_model\nx 1 rest.x 1\nAA 1 sub 1\n"));
+    ASSERT_EQ(::mkfifo((dir.Path() + "pipe.x").c_str(), 0600), 0);
+    dir.Write("pipe_viseme.txt", std::string("single_model\nx 1 rest.x 1\nAA 1 pipe.x 1\n"));
     TestBar& b = MakeBar();
     const struct {
         std::string path;
@@ -403,8 +405,12 @@ TEST_F(ViewerBarTest, CharacterFilesThatAreNoRegularFileFallBackToTheDefaultHead
         {"/dev/zero", nullptr},
         {dir.Path() + "pipe.txt", nullptr},
         {dir.Path() + "gone.txt", nullptr},
-        {dir.Path() + "folder_model.txt", "The specified viseme file '.' cannot be loaded"},
-        {dir.Path() + "folder_viseme.txt", "The specified viseme file 'sub' cannot be loaded"},
+        {dir.Path() + "folder_model.txt",
+         "The specified viseme file '.' on line 1 cannot be loaded: its head model 'Head.': there is no such file."},
+        {dir.Path() + "folder_viseme.txt",
+         "The specified viseme file 'sub' on line 3 cannot be loaded: it is a folder, not a file."},
+        {dir.Path() + "pipe_viseme.txt",
+         "The specified viseme file 'pipe.x' on line 3 cannot be loaded: it is a pipe, not an ordinary file."},
     };
     std::filesystem::create_directories(dir.Path() + "sub.zcpk");
     for (const auto& c : cases) {
@@ -451,7 +457,8 @@ TEST_F(ViewerBarTest, ImportingAFileThatIsNoCharacterNamesItAndAddsNothing) {
                            "noise.zcpk' cannot be shown: the pack holds a negative texture count (-1414812757)."},
         {"empty.zcpk", "The character file '" + dir.Path() + "empty.zcpk' cannot be shown: the file is empty."},
         {"nothing.txt", "The character file '" + dir.Path() + "nothing.txt' cannot be shown: it names no model to draw."},
-        {"folder_model.txt", "The specified viseme file '.' cannot be loaded"},
+        {"folder_model.txt",
+         "The specified viseme file '.' on line 1 cannot be loaded: its head model 'Head.': there is no such file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -500,7 +507,8 @@ TEST_F(ViewerBarTest, AMissingVisemeFileIsShownAndTheDefaultHeadTakesOver) {
     actors.AddActor("broken", dir.Path() + "broken.txt");
     Deliver();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0], "The specified viseme file 'gone.x' cannot be loaded");
+    EXPECT_EQ(prompts.messages[0],
+              "The specified viseme file 'gone.x' on line 3 cannot be loaded: there is no such file.");
     EXPECT_EQ(Selected(), "High Poly D3D Model");
     EXPECT_TRUE(b.D3dView()->HasCharacter());
 
@@ -532,6 +540,27 @@ TEST_F(ViewerBarTest, ATextureThatCannotBeDecodedIsNamedOnceInTheOutputWindow) {
     ASSERT_NE(at, std::string::npos) << log.text;
     EXPECT_EQ(log.text.find(name, at + 1), std::string::npos) << log.text;
     EXPECT_EQ(log.text.rfind("Warning: ", 0), 0u) << log.text;
+}
+
+// A whole character followed by text it cannot read (a "#comment" with no blank): the head is
+// shown as far as the file could be read, and the Output Window names the line left out.
+TEST_F(ViewerBarTest, ACharacterWithTextItCannotReadAtItsEndIsShownAndTheLineNamed) {
+    document_test::captured_log log;
+    SetOutputLog(&log);
+    head_test::temp_folder dir;
+    dir.WriteModel("rest.x", head_test::FanMesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}));
+    dir.WriteModel("aa.x", head_test::FanMesh({{-1, -1, 0}, {1, -1, 0}, {0, 1.5f, 0}}));
+    dir.Write("commented.txt", std::string("\xEF\xBB\xBFsingle_model\nx 1 rest.x 1\nAA 1 aa.x 1\n#the end\n"));
+    TestBar& b = MakeBar();
+    actors.AddActor("commented", dir.Path() + "commented.txt");
+    Deliver();
+    SetOutputLog(nullptr);
+    EXPECT_EQ(Selected(), "commented");
+    EXPECT_TRUE(b.D3dView()->HasCharacter());
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(log.text, "Warning: the character " + dir.Path() +
+                            "commented.txt is shown without line 4, which cannot be read: '#the' is no label, and a "
+                            "comment needs a blank after its '#'\n");
 }
 
 // A texture that is a folder or an empty file: the Output Window's line names it once and says

@@ -11,7 +11,12 @@
 #include <new>
 #include <streambuf>
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+
+#include "engine/util/error_codes.h"
+#include "engine/util/file_utils.h"
 #include "platform/resource_table.h"
 #include "views/heads/model_files/byte_stream.h"
 #include "views/heads/model_files/file_name_match.h"
@@ -29,24 +34,35 @@ bool IsObjName(const std::string& name) {
     return dot != std::string::npos && strcasecmp(name.c_str() + dot, ".obj") == 0;
 }
 
-// The whitespace-separated tokens of a character text file, each with the line it starts on.
+// The whitespace-separated tokens of a character text file, each with the line it starts on. A
+// UTF-8 byte-order mark at the start is no part of the text, and a Ctrl-Z byte ends it, as it did
+// for the editors that wrote one.
 class character_tokens {
 public:
-    explicit character_tokens(std::istream& in) : in_(*in.rdbuf()) {}
+    explicit character_tokens(std::istream& in) : in_(*in.rdbuf()) {
+        static constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+        int matched = 0;
+        while (matched < 3 && in_.sgetc() == kByteOrderMark[matched]) {
+            in_.sbumpc();
+            ++matched;
+        }
+        if (matched < 3)
+            for (; matched > 0; --matched) in_.sungetc();
+    }
 
-    // False at the end of the file.
+    // False at the end of the text.
     bool Next(std::string& token) {
         token.clear();
-        int c = in_.sbumpc();
+        int c = Get();
         while (c != EOF && IsBlank(c)) {
             if (c == '\n') ++line_;
-            c = in_.sbumpc();
+            c = Get();
         }
         if (c == EOF) return false;
         token_line_ = line_;
         while (c != EOF && !IsBlank(c)) {
             token += static_cast<char>(c);
-            c = in_.sbumpc();
+            c = Get();
         }
         // The blank after the token stays: a comment ends at the end of its own line.
         if (c != EOF) in_.sungetc();
@@ -55,7 +71,7 @@ public:
     // After "#": up to 1,023 further characters of the line are a comment.
     void SkipComment() {
         for (int n = 0; n < 1023; ++n) {
-            const int c = in_.sbumpc();
+            const int c = Get();
             if (c == EOF) return;
             if (c == '\n') {
                 ++line_;
@@ -63,16 +79,79 @@ public:
             }
         }
     }
+    // Whether a token follows on a later line than the last one read.
+    bool TokenOnLaterLine() {
+        const int line = token_line_;
+        std::string token;
+        while (Next(token))
+            if (token_line_ > line) return true;
+        return false;
+    }
     int Line() const { return token_line_; }
 
 private:
+    static constexpr int kEndOfText = 0x1A;  // Ctrl-Z
+
+    int Get() {
+        if (ended_) return EOF;
+        const int c = in_.sbumpc();
+        if (c != kEndOfText) return c;
+        ended_ = true;
+        return EOF;
+    }
     // White space as the C locale has it, whatever the user's locale.
     static bool IsBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     std::streambuf& in_;
+    bool ended_ = false;
     int line_ = 1;
     int token_line_ = 1;
 };
+
+// A token as a message shows it, in single quotes: control bytes and bytes that are not UTF-8
+// are written as \xHH, and a long token is cut, so that the bytes at fault can be seen and none
+// of them breaks the message.
+std::string Shown(const std::string& token) {
+    constexpr std::size_t kMaxShown = 120;
+    std::string out = "'";
+    const auto* p = reinterpret_cast<const unsigned char*>(token.data());
+    const std::size_t n = token.size();
+    auto hex = [&](unsigned char c) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    };
+    for (std::size_t i = 0; i < n;) {
+        if (i >= kMaxShown) {
+            out += "...";
+            break;
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) hex(c);
+            else out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence (no overlong forms, surrogates or values past U+10FFFF) as it is.
+        std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool whole = len > 0 && i + len <= n;
+        for (std::size_t k = 1; whole && k < len; ++k) whole = (p[i + k] & 0xC0) == 0x80;
+        if (whole && len == 3)
+            whole = !(c == 0xE0 && p[i + 1] < 0xA0) && !(c == 0xED && p[i + 1] >= 0xA0) &&
+                    !(c == 0xEF && p[i + 1] == 0xBB && p[i + 2] == 0xBF);  // a byte-order mark shows nothing
+        if (whole && len == 4) whole = !(c == 0xF0 && p[i + 1] < 0x90) && !(c == 0xF4 && p[i + 1] >= 0x90);
+        if (!whole) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        out.append(token, i, len);
+        i += len;
+    }
+    return out + "'";
+}
 
 // Numbers are read the same whatever the user's locale: a decimal point, an optional sign.
 template <typename T>
@@ -83,19 +162,50 @@ std::from_chars_result ParseNumber(const std::string& token, T& value) {
     return std::from_chars(first, last, value);
 }
 
-// Why a token is no weight or offset; empty when it is a whole number that float holds.
+// Whether a decimal number beyond the range of a type is beyond it on the small side: below one
+// in magnitude, which the place of its first non-zero digit and its exponent decide.
+bool BelowOne(const std::string& token) {
+    std::size_t i = token.empty() || (token[0] != '+' && token[0] != '-') ? 0 : 1;
+    long long place = 0;  // power of ten of the first non-zero digit, before the exponent
+    long long fraction_digits = 0;
+    bool found = false, point = false;
+    for (; i < token.size() && (std::isdigit(static_cast<unsigned char>(token[i])) || token[i] == '.'); ++i) {
+        if (token[i] == '.') {
+            point = true;
+            continue;
+        }
+        if (point) ++fraction_digits;
+        if (!found) {
+            found = token[i] != '0';
+            if (found) place = point ? -fraction_digits : 0;
+        } else if (!point) {
+            ++place;  // each further digit before the point raises the first one's place
+        }
+    }
+    if (!found) return true;
+    long long exponent = 0;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        const bool negative = i < token.size() && token[i] == '-';
+        if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
+        for (; i < token.size() && std::isdigit(static_cast<unsigned char>(token[i])); ++i)
+            exponent = std::min(exponent * 10 + (token[i] - '0'), 1000000000LL);
+        if (negative) exponent = -exponent;
+    }
+    return place + exponent < 0;
+}
+
+// Why a token is no weight or offset; empty when it is a number. One too small for float is
+// nothing, as it always was; one too large for it is refused.
 std::string FloatProblem(const std::string& token, float& value) {
     float v = 0;
     const std::from_chars_result r = ParseNumber(token, v);
     if (r.ptr != token.data() + token.size() || token.empty()) return "not a number";
     if (r.ec == std::errc::result_out_of_range) {
-        // Too small for float is as good as nothing; too large is refused.
+        if (!BelowOne(token)) return "beyond the range of float";
         double d = 0;
-        if (ParseNumber(token, d).ec == std::errc() && std::fabs(d) < 1) {
-            value = static_cast<float>(d);
-            return {};
-        }
-        return "beyond the range of float";
+        value = ParseNumber(token, d).ec == std::errc() ? static_cast<float>(d) : 0.0f;
+        return {};
     }
     if (std::isinf(v)) return "beyond the range of float";
     if (r.ec != std::errc() || std::isnan(v)) return "not a number";
@@ -106,6 +216,21 @@ std::string FloatProblem(const std::string& token, float& value) {
 bool ParseCount(const std::string& token, int& value) {
     const std::from_chars_result r = ParseNumber(token, value);
     return !token.empty() && r.ec == std::errc() && r.ptr == token.data() + token.size();
+}
+
+// Why the model file at path is no file to read, as a clause; empty when it is one. Checked
+// before a reader opens it, so that the message says what the path names instead.
+std::string NotAModelFile(const std::string& path) {
+    switch (NotOrdinaryFileCode(path.c_str())) {
+        case kErrNone: break;
+        case kErrIsFolder: return "it is a folder, not a file";
+        case kErrIsDevice: return "it is a device, not an ordinary file";
+        case kErrIsPipe: return "it is a pipe, not an ordinary file";
+        default: return "it is not an ordinary file";
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return "there is no such file";
+    return {};
 }
 
 bool AllFinite(const d3d_model& model) {
@@ -202,34 +327,52 @@ d3d_model* d3d_character::LoadModel(const std::string& folder, const std::string
     auto cached = model_cache.find(name);
     if (cached != model_cache.end() && cached->second) return cached->second.get();
     auto model = std::make_unique<d3d_model>();
+    std::string why;
     bool ok;
     if (IsResourceFolder(folder)) {
         const ResourceBytes bytes = FindEmbeddedResource(kModelResourceType, name.c_str());
-        ok = bytes.data && model->LoadFromMemory(textures, bytes.data, bytes.size, kModelKindX, error);
+        if (!bytes.data) why = "the program holds no such model";
+        ok = bytes.data && model->LoadFromMemory(textures, bytes.data, bytes.size, kModelKindX, &why);
     } else {
         const std::string path = FindFileIgnoringCase(folder + name);
-        ok = model->LoadFromFile(textures, path, IsObjName(path) ? kModelKindObj : kModelKindX, error);
+        why = NotAModelFile(path);
+        ok = why.empty() && model->LoadFromFile(textures, path, IsObjName(path) ? kModelKindObj : kModelKindX, &why);
+        // The reader names the file it could not read; the caller names the model itself.
+        if (!ok && why.rfind("cannot read ", 0) == 0) why = ReasonWithoutPath(why.substr(12), path);
     }
-    if (!ok) return nullptr;
+    if (!ok) {
+        if (error) *error = why.empty() ? "it cannot be read" : why;
+        return nullptr;
+    }
     d3d_model* result = model.get();
     model_cache[name] = std::move(model);
     model_sources[name] = folder;
     return result;
 }
 
-bool d3d_character::LoadModelSet(const std::string& folder, const std::string& file, ModelSet& set, bool triple) {
+bool d3d_character::LoadModelSet(const std::string& folder, const std::string& file, ModelSet& set, bool triple,
+                                 std::string* why) {
     set.models.clear();
+    std::string error;
     if (!triple) {
-        if (d3d_model* m = LoadModel(folder, file)) set.models.push_back(m);
+        if (d3d_model* m = LoadModel(folder, file, &error)) set.models.push_back(m);
+        else if (why) *why = error;
         return !set.models.empty();
     }
-    d3d_model* head = LoadModel(folder, "Head" + file);
-    if (!head) return false;
-    d3d_model* gums = LoadModel(folder, "Gums" + file);
-    if (!gums) return false;
-    d3d_model* teeth = LoadModel(folder, "Teeth" + file);
-    if (!teeth) return false;
-    set.models = {teeth, gums, head};
+    // The three models of a triple, stopping at the first that does not load.
+    d3d_model* parts[3] = {};
+    static const char* const kParts[3][2] = {{"Head", "head model"}, {"Gums", "gums model"}, {"Teeth", "lower teeth model"}};
+    for (int k = 0; k < 3; ++k) {
+        const std::string name = kParts[k][0] + file;
+        parts[k] = LoadModel(folder, name, &error);
+        if (!parts[k]) {
+            if (why) *why = std::string("its ") + kParts[k][1] + " " + Shown(name) + ": " + error;
+            return false;
+        }
+    }
+    d3d_model* head = parts[0];
+    d3d_model* teeth = parts[2];
+    set.models = {teeth, parts[1], head};
     teeth->Offset(0, -0.75f, 0);
     if (file == "Rest.x") {
         int count;
@@ -275,6 +418,7 @@ bool d3d_character::LoadCharacterFile(std::istream& in, const std::string& folde
 bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folder, const progress_fn& progress,
                                       std::string* error) {
     morphs.clear();
+    skipped_ = {};
     folder_ = IsResourceFolder(folder) ? std::string() : folder;
     int line_count = 0;
     if (progress) {
@@ -284,15 +428,19 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         in.clear();
         in.seekg(0);
     }
-    // A file that stops making sense is refused where it does, never shown as far as it got: a
-    // character cut short draws nothing or only some of its mouth shapes.
-    auto fail = [error](int at, const std::string& why) {
-        if (error) *error = AtLine(at) + why;
+    // Reading stops at the first entry that makes no sense, as reading a stream stops at its first
+    // error: what came before is the character, and the entry and what follows are left out and
+    // named. An entry is used whole or not at all, so a label cut short adds no morph.
+    int stop_line = 0;
+    std::string stop_why;
+    auto stop = [&](int at, const std::string& why) {
+        stop_line = at;
+        stop_why = why;
         return false;
     };
     auto number = [&](const std::string& what, const std::string& token, int at, float& value) {
         const std::string problem = FloatProblem(token, value);
-        return problem.empty() || fail(at, what + " is '" + token + "', " + problem);
+        return problem.empty() || stop(at, what + " is " + Shown(token) + ", " + problem);
     };
     bool triple = true;
     bool message_shown = false;
@@ -302,61 +450,63 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
     std::map<std::string, int> label_lines;  // where each morph was made, to name it
     int line = 0;
     character_tokens tokens(in);
-    std::string token;
-    while (tokens.Next(token)) {
-        const int at = tokens.Line();
-        if (token == "#") {
-            tokens.SkipComment();
-            continue;
+
+    auto read_aux = [&](int at) {
+        std::string name, value;
+        float offset[3];
+        if (!tokens.Next(name)) return stop(at, "the file ends before the name of the extra model");
+        for (float& v : offset) {
+            if (!tokens.Next(value)) return stop(at, "the file ends inside the line of the extra model " + Shown(name));
+            if (!number("the offset of the extra model " + Shown(name), value, tokens.Line(), v)) return false;
         }
-        if (token == "AUX") {
-            --line_count;
-            std::string name, value;
-            float offset[3];
-            if (!tokens.Next(name)) return fail(at, "the file ends before the name of the extra model");
-            for (float& v : offset) {
-                if (!tokens.Next(value)) return fail(at, "the file ends inside the line of the extra model '" + name + "'");
-                if (!number("the offset of the extra model '" + name + "'", value, tokens.Line(), v)) return false;
-            }
-            if (d3d_model* m = LoadModel(folder, name)) {
-                m->Offset(offset[0], offset[1], offset[2]);
-                if (!AllFinite(*m))
-                    return fail(at, "the offset moves the extra model '" + name + "' beyond the range of float");
-                aux_models.push_back(m);
-            }
-            continue;
-        }
-        if (token == "single_model") {
-            --line_count;
-            triple = false;
-            continue;
-        }
+        d3d_model* m = LoadModel(folder, name);
+        if (!m) return true;  // a missing extra model is left out without a word
+        // Checked before the model moves: it may be shared with other lines.
+        int n;
+        const float* p = m->GetPositions(n);
+        for (int i = 0; i < 3 * n; ++i)
+            if (!std::isfinite(p[i] + offset[i % 3]))
+                return stop(at, "the offset moves the extra model " + Shown(name) + " beyond the range of float");
+        m->Offset(offset[0], offset[1], offset[2]);
+        aux_models.push_back(m);
+        return true;
+    };
+
+    auto read_label = [&](const std::string& label, int at) {
+        // "#comment" is a label to the reader; said so, the file is easily mended.
+        if (label[0] == '#') return stop(at, Shown(label) + " is no label, and a comment needs a blank after its '#'");
+        const std::string what = "the label " + Shown(label);
         std::string value;
         int count = 0;
-        if (!tokens.Next(value)) return fail(at, "the file ends before the count of the label '" + token + "'");
+        if (!tokens.Next(value)) return stop(at, "the file ends before the count of " + what);
         if (!ParseCount(value, count))
-            return fail(at, "the label '" + token + "' is followed by '" + value + "', not a count of viseme files");
+            return stop(at, what + " is followed by " + Shown(value) + ", not a count of viseme files");
+        if (count < 0) return stop(at, "the count of " + what + " is " + value + ", below zero");
         std::vector<std::pair<ModelSet, float>> pairs;
         bool complete = true;
+        std::string rest = rest_file;
         for (int i = 0; i < count; ++i) {
             std::string file;
             float weight = 0;
             if (!tokens.Next(file) || !tokens.Next(value))
-                return fail(at, "the file ends inside the line of the label '" + token + "'");
-            if (!number("the weight of '" + file + "'", value, tokens.Line(), weight)) return false;
-            if (token == "x") rest_file = file;
+                return stop(at, "the file ends inside the line of " + what);
+            const int file_line = tokens.Line();
+            if (!number("the weight of " + Shown(file), value, file_line, weight)) return false;
+            if (label == "x") rest = file;
             auto known = sets.find(file);
             if (known == sets.end()) {
                 ModelSet set;
-                if (LoadModelSet(folder, file, set, triple)) {
+                std::string why;
+                if (LoadModelSet(folder, file, set, triple, &why)) {
                     known = sets.emplace(file, set).first;
                 } else {
                     if (!message_shown) {
                         message_shown = true;
-                        first_failure = file;
-                        char text[512];
-                        std::snprintf(text, sizeof text, kVisemeFileMessage, file.c_str());
+                        char text[1024];
+                        std::snprintf(text, sizeof text, kVisemeFileMessage, Shown(file).c_str(), file_line, why.c_str());
                         if (message_) message_(text);
+                        first_failure = "the viseme file " + Shown(file) + " on line " + std::to_string(file_line) +
+                                        " cannot be loaded: " + why;
                     }
                     complete = false;
                     continue;
@@ -365,11 +515,42 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             pairs.emplace_back(known->second, weight);
         }
         if (complete) {
-            VisemeMorph& morph = morphs[token] = BuildVisemeMorph(pairs);
+            VisemeMorph morph = BuildVisemeMorph(pairs);
             if (!AllFinite(morph))
-                return fail(at, "the weights of '" + token + "' move its positions beyond the range of float");
-            label_lines[token] = at;
-            if (token == "x") rest_morph = morph;
+                return stop(at, "the weights of " + Shown(label) + " move its positions beyond the range of float");
+            label_lines[label] = at;
+            if (label == "x") rest_morph = morph;
+            morphs[label] = std::move(morph);
+        }
+        rest_file = rest;
+        return true;
+    };
+
+    std::string token;
+    int entry_line = 0;
+    bool stopped = false;
+    while (tokens.Next(token)) {
+        entry_line = tokens.Line();
+        if (token == "#") {
+            tokens.SkipComment();
+            continue;
+        }
+        if (token == "AUX") {
+            --line_count;
+            if (!read_aux(entry_line)) {
+                stopped = true;
+                break;
+            }
+            continue;
+        }
+        if (token == "single_model") {
+            --line_count;
+            triple = false;
+            continue;
+        }
+        if (!read_label(token, entry_line)) {
+            stopped = true;
+            break;
         }
         ++line;
         if (progress && progress(line, line_count)) {
@@ -377,6 +558,7 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             return false;
         }
     }
+    if (stopped) skipped_ = {entry_line, stop_line, stop_why, tokens.TokenOnLaterLine()};
     auto rest = sets.find(rest_file);
     rest_models = rest != sets.end() ? rest->second.models : std::vector<d3d_model*>{};
     // Only the drawn models go into a pack; the others live on in the morphs.
@@ -385,15 +567,21 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             std::find(aux_models.begin(), aux_models.end(), model.get()) == aux_models.end())
             model->ReleaseSourceBytes();
     CenterModels();
+    auto fail = [error](int at, const std::string& why) {
+        if (error) *error = AtLine(at) + why;
+        return false;
+    };
     if (message_shown) {
-        if (error) *error = "the viseme file '" + first_failure + "' cannot be loaded";
+        if (error) *error = first_failure;
         return false;
     }
     // The centre lies within the models, so only a morph weighted far beyond them can leave float.
     for (const auto& [label, morph] : morphs)
         if (!AllFinite(morph))
-            return fail(label_lines[label], "the morph '" + label + "' lies too far from the models' centre for float");
+            return fail(label_lines[label], "the morph " + Shown(label) + " lies too far from the models' centre for float");
     if (rest_models.empty() && aux_models.empty()) {
+        // With nothing to draw, the text that could not be read is the likelier fault.
+        if (stopped) return fail(stop_line, stop_why);
         if (error) *error = "it names no model to draw";
         return false;
     }
@@ -428,6 +616,15 @@ void d3d_character::CenterModels() {
             for (d3d_vector3& p : array) p.x -= centre[0], p.y -= centre[1], p.z -= centre[2];
     auto x = morphs.find("x");
     if (x != morphs.end()) rest_morph = x->second;
+}
+
+std::string SkippedTextWarning(const std::string& file, const skipped_text& skipped) {
+    const bool one_line = skipped.why_line == skipped.line;
+    std::string left_out = one_line ? "line " + std::to_string(skipped.line)
+                                    : "lines " + std::to_string(skipped.line) + " to " + std::to_string(skipped.why_line);
+    if (skipped.more) left_out += one_line ? " and the lines after it" : " and the lines after them";
+    return "the character " + file + " is shown without " + left_out + ", which cannot be read: " +
+           (one_line ? "" : AtLine(skipped.why_line)) + skipped.why;
 }
 
 bool d3d_character::CheckMorphs(std::string* error) const {

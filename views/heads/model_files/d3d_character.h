@@ -56,8 +56,21 @@ private:
 void WriteVisemeMorph(byte_writer& out, const VisemeMorph& morph, const VertexPool& pool);
 bool ReadVisemeMorph(byte_reader& in, VisemeMorph& morph, const VertexPool& pool, std::string* error);
 
-// The text shown for the first viseme file of a load that cannot be read.
-constexpr const char* kVisemeFileMessage = "The specified viseme file '%s' cannot be loaded";
+// The text shown for the first viseme file of a load that cannot be read: its name, the line
+// naming it and why it cannot be read.
+constexpr const char* kVisemeFileMessage = "The specified viseme file %s on line %d cannot be loaded: %s.";
+
+// Text at the end of a character text file that could not be read and was left out, the
+// character being shown without it: from line `line` (where the entry it broke starts) on; `why`
+// says what is wrong at line `why_line`; `more` when lines follow it, which were not read either.
+struct skipped_text {
+    int line = 0;
+    int why_line = 0;
+    std::string why;
+    bool more = false;
+};
+// The Output Window's line for it, naming the character file.
+std::string SkippedTextWarning(const std::string& file, const skipped_text& skipped);
 
 class d3d_character {
 public:
@@ -66,9 +79,11 @@ public:
     using message_fn = std::function<void(const std::string&)>;
 
     // Reads a character text file whose model files lie in folder (ending in a separator, or
-    // "resource" for the program's built-in models). True when every viseme file loaded, the
-    // morphs fit the rest models and there is a model to draw; error says what failed, with its
-    // line when a line makes no sense or takes a position beyond the range of float.
+    // "resource" for the program's built-in models). Reading stops at the first entry that makes
+    // no sense or takes a position beyond the range of float; what came before it is the
+    // character, and Skipped() says what was left out. True when every viseme file read loaded,
+    // the morphs fit the rest models and there is a model to draw; error says what failed, with
+    // its line.
     bool LoadCharacterFile(std::istream& in, const std::string& folder, const progress_fn& progress = nullptr,
                            std::string* error = nullptr);
     // Reads a compiled character pack; false with a reason when it is cut short, holds counts
@@ -83,13 +98,17 @@ public:
     // textures, also those that did not load), which a pack must not be written over.
     std::vector<std::string> SourceFiles() const;
 
+    // error: why the model cannot be loaded, as a clause ("it is a folder, not a file").
     d3d_model* LoadModel(const std::string& folder, const std::string& name, std::string* error = nullptr);
-    bool LoadModelSet(const std::string& folder, const std::string& file, ModelSet& set, bool triple);
+    bool LoadModelSet(const std::string& folder, const std::string& file, ModelSet& set, bool triple,
+                      std::string* why = nullptr);
     VisemeMorph BuildVisemeMorph(const std::vector<std::pair<ModelSet, float>>& pairs) const;
     void CenterModels();
     std::string CharacterPackModelName(const d3d_model* model) const;
 
     void SetMessageSink(message_fn sink) { message_ = std::move(sink); }
+    // What the last text load left out; line 0 when it read the whole file.
+    const skipped_text& Skipped() const { return skipped_; }
 
     d3d_texture_mgr textures;
     std::map<std::string, VisemeMorph> morphs;
@@ -112,6 +131,7 @@ private:
     bool ReadPack(const unsigned char* data, std::size_t size, std::string* error, std::size_t* consumed);
 
     message_fn message_;
+    skipped_text skipped_;
     // The folder of the character text file; empty for a pack or the built-in models.
     std::string folder_;
 };

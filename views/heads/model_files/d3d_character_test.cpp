@@ -76,7 +76,11 @@ TEST(Character, AFailedVisemeFileIsReportedOnce) {
     std::string error;
     EXPECT_FALSE(c.LoadCharacterFile(in, s.dir.Path(), nullptr, &error));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "The specified viseme file 'Gone.x' cannot be loaded");
+    EXPECT_EQ(messages[0],
+              "The specified viseme file 'Gone.x' on line 2 cannot be loaded: its head model 'HeadGone.x': there is no "
+              "such file.");
+    EXPECT_EQ(error, "the viseme file 'Gone.x' on line 2 cannot be loaded: its head model 'HeadGone.x': there is no "
+                     "such file");
     EXPECT_EQ(c.morphs.count("AA"), 0u);
 }
 
@@ -123,7 +127,7 @@ TEST(Character, AWindowsMadeCharacterFindsItsFilesDespiteCaseAndBackslashes) {
     std::istringstream gone("single_model\nx 1 Rest.X 1\nAA 1 Mouth\\Gone.x 1\n");
     EXPECT_FALSE(missing.LoadCharacterFile(gone, dir.Path(), nullptr, &error));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "The specified viseme file 'Mouth\\Gone.x' cannot be loaded");
+    EXPECT_EQ(messages[0], "The specified viseme file 'Mouth\\Gone.x' on line 3 cannot be loaded: there is no such file.");
 }
 
 TEST(Character, CentringUsesTrueBoundsBelowZero) {
@@ -146,54 +150,124 @@ TEST(Character, CentringUsesTrueBoundsBelowZero) {
     EXPECT_FLOAT_EQ(c.rest_morph.arrays[0][0].x, -1);
 }
 
-// A line that stops making sense, or whose numbers take a position beyond float, refuses the
-// character with the line; so does a file with nothing to draw. Each of these loaded before, as
-// far as it got, and a pack compiled from some of them was refused by its own reader.
-TEST(Character, LinesThatMakeNoSenseOrLeaveFloatAreRefusedWithTheirLine) {
+// Reading stops at the first entry that makes no sense or whose numbers take a position beyond
+// float, as a stream's reading stops at its first error: the character is what came before, and
+// the entry (with the lines after it) is named. A file with nothing usable before it is refused
+// with that entry's line; so is one with nothing to draw.
+TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
     head_test::temp_folder dir;
     dir.WriteModel("rest.x", FanMesh(kQuad));                       // 0 to 2
     dir.WriteModel("open.x", FanMesh(Moved(kQuad, 0, -1, 0)));      // -1 to 2
     dir.WriteModel("big.x", FanMesh({{1e37f, 0, 0}, {0, 0, 0}, {0, 1, 0}}));
     dir.WriteModel("low.x", FanMesh({{-3e38f, 0, 0}, {0, 0, 0}, {0, 1, 0}}));
-    const char* head = "single_model\nx 1 rest.x 1\n";
+    const std::string head = "single_model\nx 1 rest.x 1\n";
+    const std::string aa = head + "AA 1 open.x 1\n";
     const struct {
         std::string text;
-        std::string error;
+        std::string error;    // empty: the character loads
+        skipped_text skipped;  // what a loaded character was shown without
+        std::vector<std::string> labels;
     } cases[] = {
+        // Whole characters: a byte-order mark before the first line, a Ctrl-Z byte after the
+        // last (or glued to it), a comment at the very end.
+        {"\xEF\xBB\xBF" + aa, "", {}, {"AA", "x"}},
+        {aa + "\x1A", "", {}, {"AA", "x"}},
+        {head + "AA 1 open.x 1\x1A\r\n", "", {}, {"AA", "x"}},
+        {aa + "# the end", "", {}, {"AA", "x"}},
+        // Text after the last whole line, or in the middle, that cannot be read.
+        {aa + "#comment\n", "", {4, 4, "'#comment' is no label, and a comment needs a blank after its '#'", false}, {"AA", "x"}},
+        {head + "#comment\nAA 1 open.x 1\n\n", "",
+         {3, 3, "'#comment' is no label, and a comment needs a blank after its '#'", true}, {"x"}},
+        {aa + "\x1A\nm 1 open.x 1\n", "", {}, {"AA", "x"}},  // nothing after the end-of-text byte is read
+        {head + "AA -5 rest.x 1\nm 1 open.x 1\n", "", {3, 3, "the count of the label 'AA' is -5, below zero", true}, {"x"}},
+        {head + "AA 2 open.x 1\n", "", {3, 3, "the file ends inside the line of the label 'AA'", false}, {"x"}},
+        {head + "\n\nAA", "", {5, 5, "the file ends before the count of the label 'AA'", false}, {"x"}},
+        {head + "AA 2 open.x 1\n open.x one\n", "", {3, 4, "the weight of 'open.x' is 'one', not a number", false}, {"x"}},
+        {head + "AA 1 open.x 1\x01\x7F\xFF\n", "",
+         {3, 3, "the weight of 'open.x' is '1\\x01\\x7F\\xFF', not a number", false}, {"x"}},
         // weight x position beyond float, and a weight float cannot hold at all
-        {std::string(head) + "AA 1 open.x 3e38\n", "line 3: the weights of 'AA' move its positions beyond the range of float"},
-        {std::string(head) + "# two halves\nAA 2 open.x 1.5e38\n open.x 1.5e38\n",
-         "line 4: the weights of 'AA' move its positions beyond the range of float"},
-        {std::string(head) + "AA 1 open.x 1e39\n", "line 3: the weight of 'open.x' is '1e39', beyond the range of float"},
-        {std::string(head) + "AA 1 open.x\n  one\n", "line 4: the weight of 'open.x' is 'one', not a number"},
-        // extra models moved to the edge of float
-        {std::string(head) + "AUX big.x 3.4e38 0 0\n", "line 3: the offset moves the extra model 'big.x' beyond the range of float"},
-        {"AUX rest.x 1e39 0 0\n", "line 1: the offset of the extra model 'rest.x' is '1e39', beyond the range of float"},
-        {"AUX rest.x 0 0,5 0\n", "line 1: the offset of the extra model 'rest.x' is '0,5', not a number"},
+        {head + "AA 1 open.x 3e38\n", "", {3, 3, "the weights of 'AA' move its positions beyond the range of float", false}, {"x"}},
+        {head + "# two halves\nAA 2 open.x 1.5e38\n open.x 1.5e38\n", "",
+         {4, 4, "the weights of 'AA' move its positions beyond the range of float", false}, {"x"}},
+        {aa + "AA 1 open.x 1e39\n", "", {4, 4, "the weight of 'open.x' is '1e39', beyond the range of float", false}, {"AA", "x"}},
+        // an extra model moved to the edge of float is not moved
+        {head + "AUX big.x 3.4e38 0 0\n", "", {3, 3, "the offset moves the extra model 'big.x' beyond the range of float", false}, {"x"}},
+        // Nothing usable before the text that cannot be read.
+        {"single_model\nx -5 rest.x 1\n", "line 2: the count of the label 'x' is -5, below zero", {}, {}},
+        {"#comment\n" + aa, "line 1: '#comment' is no label, and a comment needs a blank after its '#'", {}, {}},
+        {"AUX rest.x 1e39 0 0\n", "line 1: the offset of the extra model 'rest.x' is '1e39', beyond the range of float", {}, {}},
+        {"AUX rest.x 0 0,5 0\n", "line 1: the offset of the extra model 'rest.x' is '0,5', not a number", {}, {}},
+        {"this is not a character\n", "line 1: the label 'this' is followed by 'is', not a count of viseme files", {}, {}},
+        {std::string("\xFF\xFEs\0i\0 \0x\0\n", 11),
+         "line 1: the label '\\xFF\\xFEs\\x00i\\x00' is followed by '\\x00x\\x00', not a count of viseme files", {}, {}},
+        {"", "it names no model to draw", {}, {}},
+        {"# a comment\nsingle_model\nAA 1 open.x 1\nempty 0\n", "it names no model to draw", {}, {}},
         // centring: the centre lies far below, and a morph far above it
-        {std::string(head) + "AUX low.x 0 0 0\nAA 1 open.x 1.5e38\n",
-         "line 4: the morph 'AA' lies too far from the models' centre for float"},
-        // not a character at all, or one cut short
-        {"this is not a character\n", "line 1: the label 'this' is followed by 'is', not a count of viseme files"},
-        {std::string(head) + "AA 2 open.x 1\n", "line 3: the file ends inside the line of the label 'AA'"},
-        {std::string(head) + "\n\nAA", "line 5: the file ends before the count of the label 'AA'"},
-        {"", "it names no model to draw"},
-        {"# a comment\nsingle_model\nAA 1 open.x 1\nempty 0\n", "it names no model to draw"},
+        {head + "AUX low.x 0 0 0\nAA 1 open.x 1.5e38\n", "line 4: the morph 'AA' lies too far from the models' centre for float", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         d3d_character character;
         std::istringstream in(c.text);
         std::string error;
-        EXPECT_FALSE(character.LoadCharacterFile(in, dir.Path(), nullptr, &error));
+        const bool loaded = character.LoadCharacterFile(in, dir.Path(), nullptr, &error);
         EXPECT_EQ(error, c.error);
+        EXPECT_EQ(loaded, c.error.empty());
+        if (!loaded) continue;
+        const skipped_text& s = character.Skipped();
+        EXPECT_EQ(s.line, c.skipped.line);
+        EXPECT_EQ(s.why_line, c.skipped.why_line);
+        EXPECT_EQ(s.why, c.skipped.why);
+        EXPECT_EQ(s.more, c.skipped.more);
+        std::vector<std::string> labels;
+        for (const auto& [label, morph] : character.morphs) labels.push_back(label);
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_TRUE(character.aux_models.empty());
+        // Nothing was moved by the line left out.
+        for (const auto& [name, model] : character.model_cache) {
+            int n;
+            const float* p = model->GetPositions(n);
+            EXPECT_TRUE(std::all_of(p, p + 3 * n, [](float v) { return std::isfinite(v); })) << name;
+        }
     }
-    // A weight too small for float is nothing; a sign and an exponent are numbers.
-    d3d_character tiny;
-    std::istringstream in(std::string(head) + "AA 2 open.x 1e-60 open.x +1E0\n");
-    std::string error;
-    ASSERT_TRUE(tiny.LoadCharacterFile(in, dir.Path(), nullptr, &error)) << error;
-    EXPECT_EQ(tiny.morphs["AA"].arrays[0][0].y - tiny.rest_morph.arrays[0][0].y, -1.0f);
+    // The Output Window's sentence names the file and what was left out.
+    EXPECT_EQ(SkippedTextWarning("/c/head.txt", {4, 4, "'#comment' is no label", false}),
+              "the character /c/head.txt is shown without line 4, which cannot be read: '#comment' is no label");
+    EXPECT_EQ(SkippedTextWarning("/c/head.txt", {3, 4, "the weight of 'open.x' is 'one', not a number", true}),
+              "the character /c/head.txt is shown without lines 3 to 4 and the lines after them, which cannot be "
+              "read: line 4: the weight of 'open.x' is 'one', not a number");
+}
+
+// A weight or offset too small for float is nothing, as it always was; one too large for it is
+// refused. A sign and an exponent are numbers.
+TEST(Character, WeightsTooSmallForFloatAreNothing) {
+    head_test::temp_folder dir;
+    dir.WriteModel("rest.x", FanMesh(kQuad));
+    dir.WriteModel("open.x", FanMesh(Moved(kQuad, 0, -1, 0)));
+    const struct {
+        const char* weight;
+        const char* why;  // empty: read as nothing
+    } cases[] = {
+        {"1e-60", ""}, {"1e-400", ""}, {"-1e-400", ""}, {"0.000000000000000000001e-390", ""},
+        {"123456789e-420", ""}, {"1e-99999999999999999999", ""},
+        {"1e39", "beyond the range of float"}, {"0.000001e45", "beyond the range of float"},
+        {"-1e400", "beyond the range of float"}, {"1e99999999999999999999", "beyond the range of float"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weight);
+        d3d_character character;
+        std::istringstream in(std::string("single_model\nx 1 rest.x 1\nAA 2 open.x ") + c.weight + " open.x +1E0\n");
+        std::string error;
+        ASSERT_TRUE(character.LoadCharacterFile(in, dir.Path(), nullptr, &error)) << error;
+        if (*c.why) {
+            EXPECT_EQ(character.Skipped().why, std::string("the weight of 'open.x' is '") + c.weight + "', " + c.why);
+            EXPECT_EQ(character.morphs.count("AA"), 0u);
+            continue;
+        }
+        EXPECT_EQ(character.Skipped().line, 0);
+        ASSERT_EQ(character.morphs.count("AA"), 1u);
+        EXPECT_EQ(character.morphs["AA"].arrays[0][0].y - character.rest_morph.arrays[0][0].y, -1.0f);
+    }
 }
 
 // Whatever loads compiles to a pack that reads back, or is refused when it is compiled: never a
@@ -456,6 +530,10 @@ namespace {
 struct non_regular_paths {
     head_test::temp_folder dir;
     std::vector<std::string> names = {".", "sub", "zero.x", "pipe.x", "gone.x"};
+    // What each is, as the viseme file message says it.
+    std::vector<std::string> reasons = {"it is a folder, not a file", "it is a folder, not a file",
+                                        "it is a device, not an ordinary file", "it is a pipe, not an ordinary file",
+                                        "there is no such file"};
     non_regular_paths() {
         std::filesystem::create_directories(dir.Path() + "sub");
         std::filesystem::create_symlink("/dev/zero", dir.Path() + "zero.x");
@@ -466,10 +544,12 @@ struct non_regular_paths {
 
 }  // namespace
 
+// The viseme file message says what the path names instead of a model, as the texture's line does.
 TEST(Character, ModelsAndTexturesThatAreNoRegularFileReadAsMissing) {
     non_regular_paths paths;
     paths.dir.WriteModel("rest.x", FanMesh(kTri));
-    for (const std::string& name : paths.names) {
+    for (std::size_t i = 0; i < paths.names.size(); ++i) {
+        const std::string& name = paths.names[i];
         SCOPED_TRACE(name);
         d3d_character c;
         std::vector<std::string> messages;
@@ -478,7 +558,8 @@ TEST(Character, ModelsAndTexturesThatAreNoRegularFileReadAsMissing) {
         std::string error;
         EXPECT_FALSE(c.LoadCharacterFile(in, paths.dir.Path(), nullptr, &error));
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], "The specified viseme file '" + name + "' cannot be loaded");
+        EXPECT_EQ(messages[0],
+                  "The specified viseme file '" + name + "' on line 3 cannot be loaded: " + paths.reasons[i] + ".");
         EXPECT_TRUE(c.aux_models.empty());
 
         // As a texture: the model loads untextured and the texture is noted as unreadable.
