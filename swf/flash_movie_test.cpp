@@ -750,6 +750,35 @@ TEST(FlashMovie, MoviesOfMoreFramesOrTagsThanATemplateNeedsAreRefusedWithTheReas
     }
 }
 
+TEST(FlashMovie, SpritesNestedTooDeepAreRefusedWithTheReasonAndNothingOnStderr) {
+    // Eight levels load; a ninth is named in the one error, and nothing of it is printed.
+    for (int levels : {8, 9}) {
+        std::vector<uint8_t> body = Bytes({0x00, 0x00});  // End
+        for (int level = levels; level >= 1; --level) {
+            flash_ostream out;
+            WriteTagHeader(out, 39, static_cast<uint32_t>(body.size() + 4));
+            WriteU16(out, static_cast<uint16_t>(level));
+            WriteU16(out, 1);
+            WriteBytes(out, body);
+            body = out.bytes();
+        }
+        RawTag nest(body);
+        const std::vector<uint8_t> file = File({&nest});
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(file.data(), file.size());
+        testing::internal::CaptureStderr();
+        const bool loaded = movie.Load(in, errors);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << levels;
+        if (levels == 8) {
+            EXPECT_TRUE(loaded) << (errors.empty() ? "" : errors[0]);
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(errors, std::vector<std::string>{"sprite definitions are nested more than 8 deep (sprite 9)"});
+        }
+    }
+}
+
 TEST(FlashMovie, DownloadedMoviesWriteBackAsAFixedPoint) {
     // Script-era movies carry tags the library does not decode: they load, keep those tags, and
     // write back as a fixed point.

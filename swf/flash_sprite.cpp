@@ -1,6 +1,9 @@
 // DefineSprite, button records, DefineButton and DefineButton2.
 #include "swf/flash_sprite.h"
 
+#include <algorithm>
+#include <string>
+
 #include "swf/flash_display.h"
 #include "swf/flash_header.h"
 #include "swf/flash_tag_reader.h"
@@ -61,7 +64,7 @@ void FlashTagSprite::Write(flash_ostream& out) {
 }
 
 // Sprites hold no sprites in a well-formed file; a few levels are read, and a deeper nest (which
-// could only exhaust the stack) fails the tag.
+// could only exhaust the stack) is refused whole with the reason, its body skipped unread.
 constexpr int kMaxSpriteNesting = 8;
 thread_local int g_spriteNesting = 0;
 
@@ -74,7 +77,10 @@ void FlashTagSprite::Read(flash_istream& in) {
     refusal.clear();
     if (in.fail()) return;
     if (g_spriteNesting >= kMaxSpriteNesting) {
-        in.setfail();
+        refusal = "sprite definitions are nested more than " + std::to_string(kMaxSpriteNesting) +
+                  " deep (sprite " + std::to_string(characterId) + ")";
+        const uint64_t bodyLeft = BodyLeft(in.tellg() - start);
+        in.seekg(in.tellg() + std::min<uint64_t>(bodyLeft, in.remaining()));
         return;
     }
     struct Level {

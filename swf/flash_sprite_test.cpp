@@ -98,7 +98,7 @@ TEST(FlashSprite, NestedTagsStayInsideTheBody) {
     EXPECT_EQ(cutVisitor.tooFar.size(), 1u);
 }
 
-TEST(FlashSprite, DeeplyNestedSpritesFailInsteadOfExhaustingTheStack) {
+TEST(FlashSprite, DeeplyNestedSpritesAreRefusedWithTheReasonInsteadOfExhaustingTheStack) {
     std::vector<uint8_t> body = Bytes({0x00, 0x00});  // End
     for (int level = 0; level < 100; ++level) {
         flash_ostream out;
@@ -108,13 +108,19 @@ TEST(FlashSprite, DeeplyNestedSpritesFailInsteadOfExhaustingTheStack) {
         WriteBytes(out, body);
         body = out.bytes();
     }
+    body.insert(body.end(), {0x40, 0x00});  // a ShowFrame after it is read in its place
     RecordingVisitor v;
-    bool more = true;
+    bool more = false;
     testing::internal::CaptureStderr();
-    ReadOneTag(body, 6, &v, &more);
-    testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(more);
-    EXPECT_EQ(v.tooFar.size(), 1u);
+    auto tag = ReadOneTag(body, 6, &v, &more);
+    // The outer sprite is read over whole, so nothing is out of step and nothing is printed.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(more);
+    EXPECT_TRUE(v.tooFar.empty());
+    const auto* sprite = dynamic_cast<const FlashTagSprite*>(tag.get());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->refusal, "sprite definitions are nested more than 8 deep (sprite 91)");
+    EXPECT_TRUE(sprite->tags.empty());
 }
 
 TEST(FlashSprite, ReplaceIdFollowsPlacementsAndButtonRecords) {
