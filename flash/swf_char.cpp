@@ -1,6 +1,9 @@
 // Character template: building clips, poses and hookups from the labels, and the transition search.
 #include "flash/swf_char.h"
 
+#include <algorithm>
+
+#include "engine/api/progress.h"
 #include "engine/util/string_utils.h"
 #include "flash/char_labels.h"
 #include "swf/flash_display.h"
@@ -61,14 +64,24 @@ void zuvo_swf_char::collect_labels(std::vector<char_gesture_decl>& gestures, std
     }
 }
 
-bool zuvo_swf_char::load(flash_istream& in, std::vector<std::string>& errors) {
-    if (!movie.Load(in, errors)) return false;
+bool zuvo_swf_char::load(flash_istream& in, std::vector<std::string>& errors, CProgress* progress) {
+    swf_load_progress reading;
+    if (progress)
+        reading = [progress](uint64_t done, uint64_t total) {
+            // The dialog counts in int: kilobytes keep a 64 MiB body in range.
+            return progress->Progress(static_cast<int>(done >> 10), static_cast<int>(std::max<uint64_t>(total >> 10, 1)));
+        };
+    if (!movie.Load(in, errors, reading)) return false;
     if (!CheckSpriteNesting(movie, errors)) return false;
     if (frame_rate() < 1) {
         build(errors);  // adds the frame-rate message and builds nothing
         return false;
     }
-    build(errors);
+    if (!build(errors, progress)) {
+        movie = FSWFMovie();
+        errors.assign(1, kSwfLoadCancelled);
+        return false;
+    }
     return true;
 }
 
@@ -110,7 +123,7 @@ int zuvo_swf_char::rest_gesture_of(int index) const {
     return rest_gesture(get_gesture(index)->pose);
 }
 
-void zuvo_swf_char::add_gesture_clip(const FTimeline& main, int frame, int length, const std::string& pose,
+void zuvo_swf_char::add_gesture_clip(const FTimelineCutter& main, int frame, int length, const std::string& pose,
                                      const std::string& gesture, int min_time, int max_time) {
     swf_char_gesture g;
     g.pose = pose;
@@ -147,7 +160,7 @@ void zuvo_swf_char::add_gesture_clip(const FTimeline& main, int frame, int lengt
     if (default_pose.empty()) default_pose = pose;
 }
 
-void zuvo_swf_char::build(std::vector<std::string>& errors) {
+bool zuvo_swf_char::build(std::vector<std::string>& errors, CProgress* progress) {
     default_pose.clear();
     gestures.clear();
     poses.clear();
@@ -157,18 +170,48 @@ void zuvo_swf_char::build(std::vector<std::string>& errors) {
         // Every clip time is a multiple of the frame period, which such a movie does not have.
         errors.push_back(FormatString("invalid frame rate %d: a character template needs at least one frame per second",
                                       frame_rate()));
-        return;
+        return true;
     }
 
-    const FTimeline& main = movie.mainTimeline;
     std::vector<char_gesture_decl> declared;
     std::vector<char_hookup_decl> hookups;
     collect_labels(declared, hookups, errors);
+    // Each clip is shown as a thumbnail of its own that draws every depth of its frame, so clips
+    // times depths is what the template costs to show, however little it takes to hold.
+    const uint64_t clips = declared.size() + hookups.size();
+    const uint64_t depths = movie.mainTimeline.elements.size();
+    if (clips * depths > kMaxTemplateClipDepths) {
+        errors.push_back(FormatString("the template declares %llu clips over %llu depths: showing them would draw "
+                                      "%llu display records, more than the %llu a template may have",
+                                      static_cast<unsigned long long>(clips), static_cast<unsigned long long>(depths),
+                                      static_cast<unsigned long long>(clips * depths),
+                                      static_cast<unsigned long long>(kMaxTemplateClipDepths)));
+        return true;
+    }
+    // Clips share the depths they do not change, so building costs the records, not clips x depths.
+    const FTimelineCutter main(movie.mainTimeline);
 
-    for (const char_gesture_decl& d : declared)
+    const int total = static_cast<int>(declared.size() + hookups.size());
+    int done = 0;
+    auto cancelled = [&]() {
+        ++done;
+        if (!progress || (done % 256 != 0 && done != total)) return false;
+        if (!progress->Progress(done, total)) return false;
+        default_pose.clear();
+        gestures.clear();
+        poses.clear();
+        transitions.clear();
+        return true;
+    };
+    if (progress) progress->SetStatusText("Building the character template's clips...");
+
+    for (const char_gesture_decl& d : declared) {
         add_gesture_clip(main, d.frame, d.length, d.pose, d.gesture, d.min_time, d.max_time);
+        if (cancelled()) return false;
+    }
 
     for (const char_hookup_decl& h : hookups) {
+        if (cancelled()) return false;
         swf_char_gesture g;
         g.frame_count = h.length;
         g.src_end_mark = h.length - 1;
@@ -211,6 +254,7 @@ void zuvo_swf_char::build(std::vector<std::string>& errors) {
         for (const auto& [name, pose] : poses) clips += pose.clips.size();
         gesture_variety = static_cast<double>(clips) / static_cast<double>(poses.size());
     }
+    return true;
 }
 
 bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& path) const {

@@ -13,6 +13,7 @@
 #include "swf/flash_timeline.h"
 
 class flash_istream;
+class CProgress;
 
 // One clip of the template: a G declaration or a hookup clip (empty names).
 class swf_char_gesture {
@@ -48,6 +49,9 @@ struct swf_char_step {
 
 using swf_char_path = std::vector<swf_char_step>;
 
+// The most clips x depths a template may have (each clip's thumbnail draws all of its depths).
+constexpr uint64_t kMaxTemplateClipDepths = uint64_t{1} << 22;
+
 // Built once per load, then only read. A clip's index in get_gestures() is its identity for the
 // whole animation. One thread at a time; no lock.
 class zuvo_swf_char {
@@ -61,16 +65,20 @@ public:
 
     // Loads the movie (errors gets the movie's messages) and builds the clips. False when the movie
     // cannot be read or its frame rate is below one frame per second (nothing is built then); true
-    // otherwise, also when building added messages: the caller judges by errors.
-    virtual bool load(flash_istream& in, std::vector<std::string>& errors);
+    // otherwise, also when building added messages: the caller judges by errors. progress, when
+    // given, hears of the reading and then of the clips built; when it asks to cancel the load
+    // stops, keeps nothing and errors is kSwfLoadCancelled alone.
+    virtual bool load(flash_istream& in, std::vector<std::string>& errors, CProgress* progress = nullptr);
     // Whole frames per second of the movie.
     virtual int frame_rate() const;
     // 1000 / frame_rate(); 0 for a movie below one frame per second, which load refuses.
     virtual double frame_period_ms() const;
 
     // Reads the labels of the movie's main timeline and builds clips, poses and hookup paths.
-    // A frame rate below 1 is refused with a message and builds nothing.
-    void build(std::vector<std::string>& errors);
+    // A frame rate below 1, or more clips x depths than kMaxTemplateClipDepths, is refused with a
+    // message and builds nothing. False when progress
+    // asked to cancel (what was built is dropped).
+    bool build(std::vector<std::string>& errors, CProgress* progress = nullptr);
     // Reads the labelled frames of the main timeline in frame order. Each label's clip reaches to
     // the next labelled frame (the last one to the timeline's frame count). Problems are appended
     // to errors and reading goes on; labels with other names are ignored.
@@ -105,6 +113,6 @@ public:
     double gesture_variety = 0.0;
 
 private:
-    void add_gesture_clip(const FTimeline& main, int frame, int length, const std::string& pose,
+    void add_gesture_clip(const FTimelineCutter& main, int frame, int length, const std::string& pose,
                           const std::string& gesture, int min_time, int max_time);
 };

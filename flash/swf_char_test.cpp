@@ -9,6 +9,7 @@
 
 #include "flash/char_labels.h"
 #include "flash/char_test_support.h"
+#include "engine/api/progress.h"
 #include "swf/flash_header.h"
 #include "swf/flash_tag_reader.h"
 
@@ -280,6 +281,115 @@ TEST(CharTemplate, LoadsWrittenTemplateAndRefusesDamagedOne) {
     }
 }
 
+namespace {
+
+// A template of `depths` still depths placed in frame 0 and `clips` frames labelled a clip each.
+std::vector<uint8_t> GridTemplate(int depths, int clips) {
+    FSWFMovie movie = MakeTemplateMovie({});
+    FTimeline& main = movie.mainTimeline;
+    for (int d = 1; d <= depths; ++d) main.AddRecord(PlacedRecord(1, d, "", d), 0);
+    for (int f = 0; f < clips; ++f) {
+        const std::string label = "G(p, g" + std::to_string(f) + ")";
+        main.frames.emplace(static_cast<uint32_t>(f), FTimelineFrame(FlashTagLabelFrame(label.c_str())));
+    }
+    main.frameCount = clips;
+    return WrittenMovie(movie);
+}
+
+// Counts what the dialog heard and cancels at the call numbered cancel_at (never when 0).
+class counting_progress : public CProgress {
+public:
+    explicit counting_progress(int cancel_at = 0) : cancel_at_(cancel_at) {}
+    void SetStatusText(const char* text) override { texts.push_back(text); }
+    bool Progress(int, int) override { return ++calls == cancel_at_; }
+    int calls = 0;
+    std::vector<std::string> texts;
+
+private:
+    int cancel_at_;
+};
+
+}  // namespace
+
+TEST(CharTemplate, ClipsShareTheDepthsTheyDoNotChange) {
+    // Each clip shows all the still depths, but holds none of them itself: clips x depths display
+    // records once made a 17 KB template ask for gigabytes.
+    const int depths = 300;
+    const std::vector<uint8_t> bytes = GridTemplate(depths, depths);
+    flash_istream in(bytes.data(), bytes.size());
+    zuvo_swf_char loaded;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loaded.load(in, errors));
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    ASSERT_EQ(loaded.get_gestures().size(), static_cast<size_t>(depths));
+    std::vector<FDisplayRecord> list;
+    for (const swf_char_gesture& g : loaded.get_gestures()) {
+        EXPECT_TRUE(g.clip.elements.empty()) << g.gesture;
+        EXPECT_EQ(g.frame_count, 1) << g.gesture;
+        g.clip.GetDisplayList(0, list);
+        ASSERT_EQ(list.size(), static_cast<size_t>(depths)) << g.gesture;
+        EXPECT_EQ(list.back().depth, depths) << g.gesture;
+    }
+    // A copy, as the document and its undo steps keep, shares them too.
+    zuvo_swf_char copy = loaded;
+    EXPECT_EQ(copy.get_gestures()[7].clip.shared, loaded.get_gestures()[7].clip.shared);
+    EXPECT_EQ(Path(copy, 3, 4), Path(loaded, 3, 4));
+}
+
+TEST(CharTemplate, TemplatesOfMoreClipsTimesDepthsThanCanBeShownAreRefused) {
+    const struct {
+        int depths, clips;
+        const char* error;  // empty: it loads
+    } cases[] = {
+        {2048, 2048, ""},
+        {2048, 2049,
+         "the template declares 2049 clips over 2048 depths: showing them would draw 4196352 display records, "
+         "more than the 4194304 a template may have"},
+        {1, 6000, ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes = GridTemplate(c.depths, c.clips);
+        flash_istream in(bytes.data(), bytes.size());
+        zuvo_swf_char loaded;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(loaded.load(in, errors));
+        if (*c.error) {
+            EXPECT_EQ(errors, std::vector<std::string>{c.error});
+            EXPECT_TRUE(loaded.get_gestures().empty());
+        } else {
+            EXPECT_TRUE(errors.empty()) << errors[0];
+            EXPECT_EQ(loaded.get_gestures().size(), static_cast<size_t>(c.clips));
+        }
+    }
+}
+
+TEST(CharTemplate, LoadReportsProgressAndStopsOnCancel) {
+    // 6000 clips: the reading and the building both ask the dialog, before either is done.
+    const std::vector<uint8_t> bytes = GridTemplate(1, 6000);
+    counting_progress watching;
+    {
+        flash_istream in(bytes.data(), bytes.size());
+        zuvo_swf_char loaded;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(loaded.load(in, errors, &watching));
+        EXPECT_EQ(loaded.get_gestures().size(), 6000u);
+    }
+    EXPECT_GE(watching.calls, 4);
+    EXPECT_FALSE(watching.texts.empty());
+    // Cancelled at the first question, at one while reading and at the last while building.
+    for (int at : {1, 2, watching.calls}) {
+        counting_progress cancelling(at);
+        flash_istream in(bytes.data(), bytes.size());
+        zuvo_swf_char loaded;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(loaded.load(in, errors, &cancelling)) << at;
+        EXPECT_EQ(errors, std::vector<std::string>{kSwfLoadCancelled}) << at;
+        EXPECT_TRUE(loaded.get_gestures().empty()) << at;
+        EXPECT_TRUE(loaded.get_poses().empty()) << at;
+        EXPECT_TRUE(loaded.movie.dictionary.empty()) << at;
+    }
+}
+
 TEST(CharTemplate, TemplatesOfLaterAuthoringToolsLoadAndKeepTheirTags) {
     // Saved as SWF 8 to 10, a template opens with FileAttributes and Metadata and carries init
     // actions for its sprites; none of them is decoded, and none may cost the template.
@@ -395,7 +505,7 @@ TEST(CharTemplate, TransitionEntersWhereDisplayListsAreEqual) {
                                    errors);
     EXPECT_EQ(Path(c, 1, 2), (swf_char_path{{1, 3}, {2, 2}, {2, 3}}));
     // Equal lists at different depths still match once renumbered.
-    c.gestures[2].clip.elements.clear();
+    c.gestures[2].clip = FTimeline(5);
     for (int f = 0; f < 5; ++f) {
         const int x[] = {9, 4, 6, 7, 8};
         c.gestures[2].clip.AddRecord(PlacedRecord(10, 7, "head", x[f]), f);

@@ -362,7 +362,7 @@ void FSWFMovie::WriteCharacterOnce(uint16_t id) {
     }
 }
 
-bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut) {
+bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, const swf_load_progress& progress) {
     errors.clear();
     warnings.clear();
     warnedCodes.clear();
@@ -379,7 +379,12 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut) {
         } scope(loading_);  // also when reading throws
         refused_ = false;
         uint64_t tagsRead = 0;
+        uint64_t lastAsked = 0;
+        // About a millisecond of reading between two questions to the progress dialog.
+        constexpr uint64_t kTagsBetweenProgress = 4096;
+        if (progress && progress(0, in.size())) Refuse(kSwfLoadCancelled);
         for (;;) {
+            if (refused_) break;
             // Data that stops at a tag boundary has only lost its End tag.
             if (in.good() && in.remaining() == 0) {
                 Warn("the SWF data ends without an End tag");
@@ -397,6 +402,11 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut) {
             toTake_ = nullptr;
             if (tagsRead > kMaxMovieTags)
                 Refuse("the movie holds more than " + std::to_string(kMaxMovieTags) + " tags");
+            // Nested tags count too, so a tag count that passes a multiple asks as well.
+            if (progress && tagsRead - lastAsked >= kTagsBetweenProgress) {
+                lastAsked = tagsRead;
+                if (progress(in.tellg(), in.size())) Refuse(kSwfLoadCancelled);
+            }
             if (!more || refused_) break;
         }
         mainTimeline.EndBuild();

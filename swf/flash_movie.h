@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +21,11 @@
 #include "swf/flash_tag.h"
 #include "swf/flash_timeline.h"
 #include "swf/flash_visitor.h"
+
+inline constexpr const char* kSwfLoadCancelled = "loading was cancelled";
+
+// Told how far a load has come (bytes of the movie read, of the bytes it has); true stops the load.
+using swf_load_progress = std::function<bool(uint64_t done, uint64_t total)>;
 
 class FSWFMovie : public FVisitor, public flash_character_writer {
 public:
@@ -116,8 +122,10 @@ public:
     // What loads but is worth knowing (undecoded tags, a missing End tag) goes to `warnings` and the
     // trace, and does not fail the load. A movie of more than kMaxMovieTags tags (nested ones
     // included) or a timeline of more than kMaxTimelineFrames frames is refused with the reason.
-    // The defining tags read are kept as they are, not copied.
-    virtual bool Load(flash_istream& in, std::vector<std::string>& errors);
+    // The defining tags read are kept as they are, not copied. progress, when given, hears of the
+    // load every few thousand tags; a load it stops keeps nothing and has the error
+    // kSwfLoadCancelled.
+    virtual bool Load(flash_istream& in, std::vector<std::string>& errors, const swf_load_progress& progress = {});
     // Renumbers the other movie against this one and copies its characters in.
     virtual void ImportCharacters(FSWFMovie& other);
 

@@ -42,7 +42,8 @@ void FTimelineStreamSound::WriteHead(flash_ostream& out) const {
 FTimeline::FTimeline(const FTimeline& o)
     : FDefinedVisitor(o), frameCount(o.frameCount), elements(o.elements), frames(o.frames),
       backgroundColors(o.backgroundColors), keptTags(o.keptTags), streamSound(o.streamSound), streamStartFrame(o.streamStartFrame),
-      frameCursor(nullptr), streamStarted(o.streamStarted), blockInFrame(o.blockInFrame) {}
+      frameCursor(nullptr), streamStarted(o.streamStarted), blockInFrame(o.blockInFrame), shared(o.shared),
+      sharedStart(o.sharedStart) {}
 
 FTimeline& FTimeline::operator=(const FTimeline& o) {
     if (this != &o) {
@@ -56,6 +57,8 @@ FTimeline& FTimeline::operator=(const FTimeline& o) {
         frameCursor = nullptr;  // it pointed into the other timeline's records
         streamStarted = o.streamStarted;
         blockInFrame = o.blockInFrame;
+        shared = o.shared;
+        sharedStart = o.sharedStart;
     }
     return *this;
 }
@@ -74,12 +77,15 @@ FTimeline& FTimeline::operator=(FTimeline&& o) noexcept {
         frameCursor = o.frameCursor;  // the records it points into came along
         streamStarted = o.streamStarted;
         blockInFrame = o.blockInFrame;
+        shared = std::move(o.shared);
+        sharedStart = o.sharedStart;
         o.Clear();
     }
     return *this;
 }
 
 FTimelineElement& FTimeline::ElementAt(uint16_t depth) {
+    TakeSharedDepths();
     auto it = elements.find(depth);
     if (it == elements.end()) it = elements.emplace(depth, FTimelineElement(depth)).first;
     return it->second;
@@ -134,6 +140,7 @@ void FTimeline::VisitPlaceObject(FlashTagPlaceObject& tag) {
 // A depth the model has never seen was placed by a tag kept as read (such as PlaceObject3): its
 // removal is kept in place too, or the written movie would never take that object away.
 void FTimeline::VisitRemoveObject2(FlashTagRemoveObject2& tag) {
+    TakeSharedDepths();
     auto it = elements.find(tag.depth);
     if (it != elements.end())
         it->second.ApplyRemove(frameCount);
@@ -142,6 +149,7 @@ void FTimeline::VisitRemoveObject2(FlashTagRemoveObject2& tag) {
 }
 
 void FTimeline::VisitRemoveObject(FlashTagRemoveObject& tag) {
+    TakeSharedDepths();
     auto it = elements.find(tag.depth);
     if (it != elements.end())
         it->second.ApplyRemove(frameCount);
@@ -159,13 +167,45 @@ void FTimeline::VisitOtherTag(FlashTag& tag) {
 
 void FTimeline::GetDisplayList(int frame, std::vector<FDisplayRecord>& out) const {
     out.clear();
-    for (const auto& [depth, element] : elements) {
-        FDisplayRecord r;
-        if (element.GetPlacedRecord(r, frame)) out.push_back(std::move(r));
+    auto own = elements.begin();
+    auto takeOwn = [&](uint16_t upTo, bool inclusive) {
+        for (; own != elements.end() && (own->first < upTo || (inclusive && own->first == upTo)); ++own) {
+            FDisplayRecord r;
+            if (own->second.GetPlacedRecord(r, frame)) out.push_back(std::move(r));
+        }
+    };
+    if (shared) {
+        for (const auto& [depth, element] : shared->elements) {
+            const bool ownDepth = elements.count(depth) != 0;
+            takeOwn(depth, true);
+            if (ownDepth || frame < 0) continue;
+            const FDisplayRecord* r = element.FindLastRecord(sharedStart);
+            if (r && (r->flags & kDisplayHasCharacter)) {
+                out.push_back(*r);
+                out.back().frame = 0;
+            }
+        }
     }
+    takeOwn(UINT16_MAX, true);
+}
+
+void FTimeline::TakeSharedDepths() {
+    if (!shared) return;
+    const std::shared_ptr<const FTimeline> from = std::move(shared);
+    shared.reset();
+    for (const auto& [depth, element] : from->elements) {
+        if (elements.count(depth)) continue;
+        FTimelineElement own(depth);
+        FDisplayRecord r = element.GetStateAt(sharedStart);
+        r.frame = 0;
+        own.records.push_back(std::move(r));
+        elements.emplace(depth, std::move(own));
+    }
+    sharedStart = 0;
 }
 
 void FTimeline::SetDisplayList(int frame, const std::vector<FDisplayRecord>& list) {
+    TakeSharedDepths();
     std::set<int32_t> named;
     for (const auto& r : list) named.insert(r.depth);
     for (auto& [depth, element] : elements)
@@ -205,6 +245,8 @@ void FTimeline::Clear() {
     backgroundColors.clear();
     keptTags.clear();
     streamSound.Clear();
+    shared.reset();
+    sharedStart = 0;
     frameCount = 0;
     streamStartFrame = 0;
     streamStarted = 0;
@@ -220,6 +262,7 @@ void FTimeline::BuildFromTags(const std::vector<std::unique_ptr<FlashTag>>& tags
 }
 
 void FTimeline::ShiftDepths(uint16_t depth, int16_t delta) {
+    TakeSharedDepths();
     std::vector<FTimelineElement> copies;
     bool shifted = false;
     for (auto& [d, element] : elements) {
@@ -245,6 +288,12 @@ void FTimeline::WriteKeptTags(flash_ostream& out, uint32_t frame) const {
 }
 
 void FTimeline::WriteFrames(flash_ostream& out, bool skipFirstKept) const {
+    if (shared) {
+        FTimeline whole(*this);
+        whole.TakeSharedDepths();
+        whole.WriteFrames(out, skipFirstKept);
+        return;
+    }
     int last = GetFrameCount();
     bool streamWritten = false;
     // The frames in which each depth has records, in frame and then depth order: a frame visits
@@ -296,17 +345,27 @@ int FTimeline::CountTrailingStillFrames() const {
 }
 
 FTimeline FTimeline::ExtractFrames(uint32_t start, int count) const {
+    if (shared) {
+        FTimeline whole(*this);
+        whole.TakeSharedDepths();
+        return whole.ExtractFrames(start, count);
+    }
     FTimeline out(count);
     for (const auto& [depth, element] : elements)
         out.elements[depth] = element.ExtractRange(static_cast<int>(start), count);
+    CopyFrameRecords(out, start, count);
+    return out;
+}
+
+void FTimeline::CopyFrameRecords(FTimeline& out, uint32_t start, int count) const {
     auto first = frames.lower_bound(start);
     auto end = count == -1 ? frames.end() : frames.lower_bound(start + static_cast<uint32_t>(count < 0 ? 0 : count));
     if (count < -1 || count == 0) end = first;
     for (auto it = first; it != end; ++it) out.frames.emplace(it->first - start, it->second);
-    return out;
 }
 
 void FTimeline::ReplaceID(uint16_t oldId, uint16_t newId) {
+    TakeSharedDepths();
     for (auto& [depth, element] : elements) element.ReplaceID(oldId, newId);
     for (auto& kept : keptTags)
         if (std::unique_ptr<FlashTag> changed = KeptTagWithReplacedID(*kept.tag, oldId, newId))
@@ -316,4 +375,36 @@ void FTimeline::ReplaceID(uint16_t oldId, uint16_t newId) {
 void FTimeline::RenumberDisplayDepths(std::vector<FDisplayRecord>& list) {
     int32_t d = 1;
     for (auto& r : list) r.depth = d++;
+}
+
+// ---- Cutting clips ----
+
+FTimelineCutter::FTimelineCutter(const FTimeline& source) : whole_(source) {
+    auto depths = std::make_shared<FTimeline>();
+    depths->elements = source.elements;
+    for (const auto& [depth, element] : depths->elements)
+        for (const auto& r : element.records) changes_.emplace_back(r.frame, depth);
+    std::stable_sort(changes_.begin(), changes_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    source_ = std::move(depths);
+}
+
+FTimeline FTimelineCutter::ExtractFrames(uint32_t start, int count) const {
+    FTimeline out(count);
+    if (count > 0) {
+        // Only a depth with a record after `start` inside the range can differ from its state at start.
+        const int64_t first = static_cast<int64_t>(start) + 1;
+        const int64_t last = static_cast<int64_t>(start) + count - 1;
+        auto it = std::lower_bound(changes_.begin(), changes_.end(), first,
+                                   [](const auto& c, int64_t f) { return c.first < f; });
+        std::vector<uint16_t> changing;
+        for (; it != changes_.end() && it->first <= last; ++it) changing.push_back(it->second);
+        std::sort(changing.begin(), changing.end());
+        changing.erase(std::unique(changing.begin(), changing.end()), changing.end());
+        for (uint16_t depth : changing)
+            out.elements[depth] = source_->elements.at(depth).ExtractRange(static_cast<int>(start), count);
+        out.shared = source_;
+        out.sharedStart = static_cast<int32_t>(start);
+    }
+    whole_.CopyFrameRecords(out, start, count);
+    return out;
 }

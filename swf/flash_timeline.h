@@ -83,7 +83,7 @@ public:
     void VisitExportAssets(FlashTagExportAssets& tag) override;
     void VisitOtherTag(FlashTag& tag) override;
 
-    // The placed records of a frame in ascending depth.
+    // The placed records of a frame in ascending depth (a shared depth's with frame 0).
     virtual void GetDisplayList(int frame, std::vector<FDisplayRecord>& out) const;
     // Removes at that frame every depth the list does not name, then adds the list's records.
     virtual void SetDisplayList(int frame, const std::vector<FDisplayRecord>& list);
@@ -113,6 +113,9 @@ public:
     // Frames start .. start + count - 1 as a new timeline of count frames (count -1: the frame
     // records from start on). Background colours, stream sound and kept tags are not copied.
     FTimeline ExtractFrames(uint32_t start, int count) const;
+    // Gives every shared depth an element of its own holding its state (see shared); edits and
+    // writing do this first.
+    void TakeSharedDepths();
     void ReplaceID(uint16_t oldId, uint16_t newId);
     // Depths 1, 2, 3 ... in list order.
     static void RenumberDisplayDepths(std::vector<FDisplayRecord>& list);
@@ -127,7 +130,31 @@ public:
     FTimelineFrame* frameCursor = nullptr;  // the record a following FrameLabel joins
     uint8_t streamStarted = 0;
     uint8_t blockInFrame = 0;
+    // A clip cut by FTimelineCutter keeps elements only for the depths that change inside it; every
+    // other depth of `shared` shows from frame 0 on what it shows at frame `sharedStart` there. So
+    // a template of many clips over many still depths holds each depth's state once, not once a
+    // clip. Null for a timeline that holds all its depths itself.
+    std::shared_ptr<const FTimeline> shared;
+    int32_t sharedStart = 0;
 
 private:
+    friend class FTimelineCutter;
     FTimelineElement& ElementAt(uint16_t depth);
+    void CopyFrameRecords(FTimeline& out, uint32_t start, int count) const;
+};
+
+// Cuts many clips out of one timeline, each as ExtractFrames would, but sharing the depths a clip
+// does not change with one copy of the timeline's depths made here: a clip costs the records of its
+// own frames, so cutting N clips out of a timeline of D still depths costs N + D, not N x D.
+// The source must outlive the cutter (not the clips).
+class FTimelineCutter {
+public:
+    explicit FTimelineCutter(const FTimeline& source);
+    FTimeline ExtractFrames(uint32_t start, int count) const;
+
+private:
+    const FTimeline& whole_;                   // for the labels and actions of a clip
+    std::shared_ptr<const FTimeline> source_;  // the depths only
+    // (frame, depth) of every record, in frame order: which depths change inside a range.
+    std::vector<std::pair<int32_t, uint16_t>> changes_;
 };

@@ -201,6 +201,77 @@ TEST(FlashTimeline, ExtractFramesRebasesDisplayListsAndLabels) {
     EXPECT_TRUE(t.ExtractFrames(10, 0).elements[1].records.empty());
 }
 
+// Display lists compared field by field, the frame and the exact ratio included.
+void ExpectSameLists(const std::vector<FDisplayRecord>& a, const std::vector<FDisplayRecord>& b, const std::string& where) {
+    ASSERT_EQ(a.size(), b.size()) << where;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_TRUE(a[i].SameState(b[i])) << where << " record " << i;
+        EXPECT_EQ(a[i].frame, b[i].frame) << where << " record " << i;
+    }
+}
+
+TEST(FlashTimeline, CutClipsShareTheirStillDepthsAndShowWhatExtractFramesShows) {
+    // Depth 1 never changes; 2 moves at 3 and 7; 3 goes at 5 and comes back as another character
+    // at 9; 4 appears at 6; 5 morphs in frames 2-4; 6 moves twice within frame 4.
+    std::vector<std::unique_ptr<FlashTag>> tags;
+    for (int f = 0; f < 12; ++f) {
+        if (f == 0)
+            for (uint16_t d : {1, 2, 3, 5, 6}) tags.push_back(Place(d, d, d));
+        if (f == 2 || f == 8) tags.push_back(Label(f == 2 ? "G(a)" : "G(b)"));
+        if (f == 3 || f == 7) tags.push_back(Place(2, 2, 100 * f));
+        if (f == 5) tags.push_back(Remove(3));
+        if (f == 9) tags.push_back(Place(3, 9, 90));
+        if (f == 6) tags.push_back(Place(4, 4, 40));
+        if (f >= 2 && f <= 4) tags.push_back(Morph(5, static_cast<uint16_t>(10 * f)));
+        if (f == 4) {
+            tags.push_back(Place(6, 6, 61));
+            tags.push_back(Place(6, 6, 62));
+        }
+        tags.push_back(Show());
+    }
+    FTimeline t = Build(std::move(tags));
+    ASSERT_EQ(t.GetFrameCount(), 12);
+    const FTimelineCutter cutter(t);
+    std::vector<FDisplayRecord> cutList, wholeList;
+    for (int start = 0; start < 13; ++start) {
+        for (int count : {-1, 0, 1, 2, 3, 5, 12}) {
+            const std::string where = "start " + std::to_string(start) + " count " + std::to_string(count);
+            FTimeline cut = cutter.ExtractFrames(static_cast<uint32_t>(start), count);
+            const FTimeline whole = t.ExtractFrames(static_cast<uint32_t>(start), count);
+            EXPECT_EQ(cut.frameCount, whole.frameCount) << where;
+            for (int f = -1; f <= std::max(count, 0) + 1; ++f) {
+                cut.GetDisplayList(f, cutList);
+                whole.GetDisplayList(f, wholeList);
+                ExpectSameLists(cutList, wholeList, where + " frame " + std::to_string(f));
+            }
+            EXPECT_EQ(cut.CountTrailingStillFrames(), whole.CountTrailingStillFrames()) << where;
+            ASSERT_EQ(cut.frames.size(), whole.frames.size()) << where;
+            for (auto a = cut.frames.cbegin(), b = whole.frames.cbegin(); a != cut.frames.cend(); ++a, ++b) {
+                EXPECT_EQ(a->first, b->first) << where;
+                EXPECT_EQ(a->second.label.label, b->second.label.label) << where;
+            }
+            // The still depth is shared, never copied into a clip.
+            EXPECT_EQ(cut.elements.count(1), 0u) << where;
+            // Writing, and edits, see every depth.
+            flash_ostream cutBytes, wholeBytes;
+            cut.WriteFrames(cutBytes);
+            whole.WriteFrames(wholeBytes);
+            EXPECT_EQ(cutBytes.bytes(), wholeBytes.bytes()) << where;
+            if (count > 0) {
+                FTimeline edited = cut;
+                edited.ReplaceID(1, 7);
+                edited.GetDisplayList(0, cutList);
+                ASSERT_FALSE(cutList.empty()) << where;
+                EXPECT_EQ(cutList[0].characterId, 7) << where;
+                EXPECT_EQ(edited.shared, nullptr) << where;
+                // The copy's edit left the clip it was copied from alone.
+                cut.GetDisplayList(0, cutList);
+                EXPECT_EQ(cutList[0].characterId, 1) << where;
+            }
+        }
+    }
+}
+
 TEST(FlashTimeline, ShiftDepthsAndDisplayListEdits) {
     FTimeline t = Build(Tags(Place(1, 5), Place(5, 6), Place(9, 7), Show()));
     t.ShiftDepths(5, 10);

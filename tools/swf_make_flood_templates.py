@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 # Writes character templates whose few compressed bytes hold millions of tiny tags, with a results
 # file naming each, to try what opening them costs: `sprite_frames.swf` (one sprite of N frames,
-# each a bare ShowFrame) and `place_flood.swf` (N PlaceObject2 moves on the main timeline).
-# Usage: swf_make_flood_templates.py OUT_DIR [--frames N] [--places N] [--audio WAV] [--plain]
+# each a bare ShowFrame) and `place_flood.swf` (N PlaceObject2 moves on the main timeline); with
+# --grid N also `grid_N.swf`: one shape placed at depths 1..N in the first frame, then N frames
+# each labelled as a clip of its own, so every clip shows all N depths.
+# Usage: swf_make_flood_templates.py OUT_DIR [--frames N] [--places N] [--grid N] [--audio WAV] [--plain]
 # (--plain writes the bodies uncompressed, as the fuzz targets' seeds want them.)
 import argparse
 import os
@@ -48,6 +50,14 @@ def place_flood(places, plain):
     return movie([label('G(rest)'), flood, show_frame()], plain)
 
 
+def grid(depths, plain):
+    # A 1x1 red square: shape id 1, one solid fill, a style change and four edges.
+    shape = tag(2, bytes.fromhex('0100800000' '3e8000003e80' '0100ff0000' '00100da000' '0007c07d0f11f43c3830f1e0c000'))
+    places = [tag(26, struct.pack('<BHH', 0x02, d, 1)) for d in range(1, depths + 1)]
+    frames = [label('G(p,g%d)' % k) + show_frame() for k in range(depths)]
+    return movie([shape] + places + frames, plain)
+
+
 def results_file(template, audio):
     return ('version 1.2\n%sphn 0 100 60 AA\nend_markers\ncharacter %s\nend_character_info\n' %
             ('audio %s\n' % os.path.abspath(audio) if audio else '', template))
@@ -58,12 +68,17 @@ def main():
     ap.add_argument('out')
     ap.add_argument('--frames', type=int, default=33_000_000)
     ap.add_argument('--places', type=int, default=13_000_000)
+    ap.add_argument('--grid', type=int, default=0)
     ap.add_argument('--audio', help='the recording the results files name')
     ap.add_argument('--plain', action='store_true')
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
-    for name, data in (('sprite_frames', sprite_frames(a.frames, a.plain)),
-                       ('place_flood', place_flood(a.places, a.plain))):
+    made = [('sprite_frames', lambda: sprite_frames(a.frames, a.plain)),
+            ('place_flood', lambda: place_flood(a.places, a.plain))]
+    if a.grid > 0:
+        made = [('grid_%d' % a.grid, lambda: grid(a.grid, a.plain))]
+    for name, make in made:
+        data = make()
         swf = os.path.abspath(os.path.join(a.out, name + '.swf'))
         with open(swf, 'wb') as f:
             f.write(data)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -54,15 +55,20 @@ void ReadInt(std::istream& in, int& value) {
 // Loads the template at path into character. False with the reasons written to errors in the
 // Output Window's words, one line each naming the file: a template that is damaged, too large or
 // more than the memory can hold leaves the document without it and never ends the program.
-bool LoadCharacterTemplate(const std::string& path, zuvo_swf_char& character, std::ostream& errors) {
+// The load runs under the host's progress dialog, whose Cancel leaves the document without the
+// template as a failed load does (the message says it was cancelled).
+bool LoadCharacterTemplate(const document_host& host, const std::string& path, zuvo_swf_char& character,
+                           std::ostream& errors) {
     std::vector<std::string> messages;
+    std::unique_ptr<document_progress> dialog;
+    if (host.begin_progress) dialog = host.begin_progress("Loading character template...");
     try {
         flash_ifstream swf(path, std::ios_base::binary);
         if (!swf) {
             errors << "Can't open character file " << path << ": " << ReasonWithoutPath(swf.error(), path) << '\n';
             return false;
         }
-        if (!character.load(swf, messages) && messages.empty())
+        if (!character.load(swf, messages, dialog.get()) && messages.empty())
             messages.push_back("the movie could not be read");
     } catch (const std::bad_alloc&) {
         messages.assign(1, "there is not enough memory to load it");
@@ -127,7 +133,7 @@ bool CPhonarcDocFlash::ReadResults(sync_results_file& file, std::istream& in, st
     info_ = info;
     kept_gestures_.clear();
     zuvo_swf_char loading;
-    if (!LoadCharacterTemplate(info.character_path, loading, errors)) {
+    if (!LoadCharacterTemplate(host(), info.character_path, loading, errors)) {
         kept_gestures_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return result;
     }
@@ -231,7 +237,7 @@ void CPhonarcDocFlash::SetCharacterState(const character_state& state) {
 bool CPhonarcDocFlash::SelectCharacterTemplate(const std::string& path, std::ostream& errors) {
     character_state after;
     after.path = path;
-    if (!LoadCharacterTemplate(path, after.character, errors)) return false;
+    if (!LoadCharacterTemplate(host(), path, after.character, errors)) return false;
 
     // The gestures keep their names; their clips are those of the new template, found as a
     // results file finds them (a gesture the template lacks keeps no clip).

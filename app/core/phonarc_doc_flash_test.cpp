@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +253,40 @@ TEST_F(FlashDocumentTest, TemplateThatDoesNotLoadKeepsTheSections) {
                                              "\nswf6_compress 0\naudio_bitrate 24\nno_ambients\nend_character_info\n" +
                                              kGestures);
     }
+}
+
+// Cancels when first asked (when cancel is set), and notes what it was shown.
+class cancelling_template_progress : public document_progress {
+public:
+    cancelling_template_progress(std::vector<std::string>* shown, bool cancel) : shown_(shown), cancel_(cancel) {}
+    void SetStatusText(const char* text) override { shown_->push_back(text); }
+    bool Progress(int, int) override { return cancel_; }
+
+private:
+    std::vector<std::string>* shown_;
+    bool cancel_;
+};
+
+TEST_F(FlashDocumentTest, CancelWhileTheTemplateLoadsOpensTheResultsWithoutItAndKeepsTheSections) {
+    std::vector<std::string> shown;
+    host_.begin_progress = [&shown](const std::string& status) {
+        shown.push_back(status);
+        // Only the template's load is cancelled, not the recording's.
+        return std::make_unique<cancelling_template_progress>(&shown, status == "Loading character template...");
+    };
+    const std::string info = "character " + kTemplate.string() + "\nend_character_info\n";
+    auto doc = Open(Results(info + kGestures));
+    host_.begin_progress = nullptr;
+    ASSERT_TRUE(doc);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Loading character template..."), shown.end());
+    EXPECT_FALSE(doc->HasTemplate());
+    EXPECT_NE(doc->logged().find("Reading Character file " + kTemplate.string() + ": loading was cancelled\n"),
+              std::string::npos)
+        << doc->logged();
+    const fs::path saved = dir_ / "saved.zuvo";
+    ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+    EXPECT_EQ(Sections(ReadFile(saved)),
+              "character " + kTemplate.string() + "\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + kGestures);
 }
 
 TEST_F(FlashDocumentTest, TemplateThatMemoryCannotHoldIsLeftOutNotFatal) {
