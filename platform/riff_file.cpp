@@ -5,12 +5,9 @@
 
 namespace {
 
-bool ReadU32(std::FILE* f, uint32_t* v) {
-    unsigned char b[4];
-    if (std::fread(b, 1, 4, f) != 4) return false;
-    *v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    return true;
+uint32_t LoadU32(const unsigned char* b) {
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+           static_cast<uint32_t>(b[3]) << 24;
 }
 
 int ErrorFromErrno(int e) {
@@ -68,35 +65,64 @@ std::unique_ptr<CRiffFile> CRiffFile::Open(const char* path, int* error) {
 
 CRiffFile::~CRiffFile() { std::fclose(file_); }
 
+const unsigned char* CRiffFile::HeaderBytes(long at, long n) {
+    const long have = static_cast<long>(headers_.size());
+    if (at >= headersAt_ && at + n <= headersAt_ + have) return headers_.data() + (at - headersAt_);
+    // One read serves the thousands of small chunks that may follow; a search over large chunks
+    // reads no more than the stdio buffer did for each header.
+    constexpr long kBlock = 64 * 1024;
+    headers_.resize(kBlock);
+    headersAt_ = at;
+    if (std::fseek(file_, at, SEEK_SET) != 0) {
+        headers_.clear();
+        return nullptr;
+    }
+    const size_t got = std::fread(headers_.data(), 1, headers_.size(), file_);
+    if (std::ferror(file_)) std::clearerr(file_);
+    headers_.resize(got);
+    // The stdio position moved; the tracked one is set again when the search ends.
+    pos_ = -1;
+    return static_cast<long>(got) >= n ? headers_.data() : nullptr;
+}
+
 int CRiffFile::Descend(RiffChunk* chunk, const RiffChunk* parent, unsigned flags) {
     if (!chunk) return kRiffErrChunkNotFound;
-    long end = size_;
+    long long end = size_;
     if (parent) {
-        const long parentEnd = static_cast<long>(parent->dataOffset) +
-                               (parent->id == kRiffId || parent->id == kListId
-                                    ? static_cast<long>(parent->size) - 4
-                                    : static_cast<long>(parent->size));
+        const long long parentEnd = parent->dataOffset + (parent->id == kRiffId || parent->id == kListId
+                                                              ? static_cast<long long>(parent->size) - 4
+                                                              : static_cast<long long>(parent->size));
         if (parentEnd < end) end = parentEnd;
     }
-    long pos = pos_;
+    const long start = pos_;
+    // Leaves the stdio position where the search says: at the chunk's data, or where it started.
+    auto finish = [this](long at, int rc) {
+        headers_.clear();
+        pos_ = -1;
+        if (Seek(at, SEEK_SET) < 0) return rc == kRiffOk ? static_cast<int>(kRiffErrCannotSeek) : rc;
+        return rc;
+    };
+    if (start < 0) return kRiffErrCannotSeek;
+    headers_.clear();
+    long long pos = start;
+    long long strayFrom = -1;  // where the run of bytes that are no header began
     for (long walked = 1;; ++walked) {
-        if (pos + 8 > end) return kRiffErrChunkNotFound;
-        if (walked % kChunksPerProgress == 0 && progress_ && progress_(pos, end)) return kRiffErrCancelled;
-        if (Seek(pos, SEEK_SET) < 0) return kRiffErrCannotSeek;
-        RiffChunk found;
-        found.dataOffset = static_cast<uint32_t>(pos + 8);
-        if (!ReadU32(file_, &found.id) || !ReadU32(file_, &found.size)) {
-            Seek(pos, SEEK_SET);  // keep the tracked position true after a short read
-            return kRiffErrChunkNotFound;
+        if (pos + 8 > end) return finish(start, kRiffErrChunkNotFound);
+        if (walked % kChunksPerProgress == 0 && progress_ &&
+            progress_(static_cast<long>(pos), static_cast<long>(end))) {
+            return finish(start, kRiffErrCancelled);
         }
-        pos_ += 8;
-        const bool isList = found.id == kRiffId || found.id == kListId;
-        if (isList) {
-            if (pos + 12 > end || !ReadU32(file_, &found.formType)) {
-                Seek(pos, SEEK_SET);
-                return kRiffErrChunkNotFound;
-            }
-            pos_ += 4;
+        const bool listHeader = pos + 12 <= end;
+        const unsigned char* h = HeaderBytes(static_cast<long>(pos), 8);
+        if (!h) return finish(start, kRiffErrChunkNotFound);
+        RiffChunk found;
+        found.id = LoadU32(h);
+        found.size = LoadU32(h + 4);
+        found.dataOffset = pos + 8;
+        if (found.id == kRiffId || found.id == kListId) {
+            const unsigned char* form = listHeader ? HeaderBytes(static_cast<long>(pos), 12) : nullptr;
+            if (!form) return finish(start, kRiffErrChunkNotFound);
+            found.formType = LoadU32(form + 8);
             found.dataOffset += 4;
         }
         bool match = true;
@@ -104,16 +130,21 @@ int CRiffFile::Descend(RiffChunk* chunk, const RiffChunk* parent, unsigned flags
         else if (flags & kRiffFindChunk) match = found.id == chunk->id;
         if (match) {
             *chunk = found;
-            return kRiffOk;
+            return finish(static_cast<long>(found.dataOffset), kRiffOk);
         }
-        // Bytes that are no chunk header (zeros, another format's data) end the chunks: stepping
-        // on by the size they hold would only walk through garbage, 8 bytes at a time for zeros.
-        if (!IsFourCC(found.id)) return kRiffErrChunkNotFound;
-        // Skip the chunk with its pad byte; sizes are counted in 64 bits so a huge size simply
-        // runs past the end instead of wrapping.
-        const long long next = static_cast<long long>(pos) + 8 + found.size + (found.size & 1);
-        if (next > end) return kRiffErrChunkNotFound;
-        pos = static_cast<long>(next);
+        // Sizes are counted in 64 bits, so a huge size simply runs past the end instead of wrapping.
+        const long long next = pos + 8 + found.size + (found.size & 1);
+        // Bytes that are no chunk header are stepped over as if they were one: a writer's padding
+        // is a few of them. Megabytes of them (zeros, another format's data) are no chunk list, and
+        // walking them 8 bytes at a time would only read through the file.
+        if (IsFourCC(found.id)) {
+            strayFrom = -1;
+        } else {
+            if (strayFrom < 0) strayFrom = pos;
+            if (next - strayFrom > kRiffMaxStrayBytes) return finish(start, kRiffErrChunkNotFound);
+        }
+        if (next > end) return finish(start, kRiffErrChunkNotFound);
+        pos = next;
     }
 }
 

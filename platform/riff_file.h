@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Error numbers of the multimedia file calls.
 enum RiffError : int {
@@ -33,12 +34,16 @@ constexpr uint32_t RiffFourCC(char a, char b, char c, char d) {
            static_cast<uint32_t>(static_cast<unsigned char>(d)) << 24;
 }
 
+// The longest run of bytes that are no chunk header a search steps through before it gives up.
+constexpr long kRiffMaxStrayBytes = 64 * 1024;
+
 // One chunk as Descend finds it.
 struct RiffChunk {
     uint32_t id = 0;          // four-character code
     uint32_t size = 0;        // data size as the header says (not bounded by the file)
     uint32_t formType = 0;    // "RIFF"/"LIST" chunks: the form type
-    uint32_t dataOffset = 0;  // file offset of the data (after the form type for RIFF/LIST)
+    int64_t dataOffset = 0;   // file offset of the data (after the form type for RIFF/LIST); a RIFF
+                              // file reaches 4 GiB, so offsets past 2 GiB are common in long takes
 };
 
 enum RiffDescendFlags : unsigned {
@@ -60,9 +65,11 @@ public:
     // within the file), for a chunk whose id (kRiffFindChunk) or form type (kRiffFindRiff)
     // matches *chunk; on success *chunk describes it and the position is at its data.
     // 265 when no such chunk is there; 0 on success. Without a find flag the chunk at the
-    // current position is taken, whatever it is. A chunk id is four characters from ' ' to '~':
-    // where other bytes stand in place of a header (zeros, another format's data) the chunks end,
-    // and a search stops there with 265 instead of stepping through them.
+    // current position is taken, whatever it is. Headers are read through a buffer, so stepping
+    // over millions of small chunks costs little. A chunk id is four characters from ' ' to '~':
+    // a few bytes that are no header (a writer's zero padding) are stepped over like a chunk, but
+    // a run of them longer than kRiffMaxStrayBytes (megabytes of zeros, another format's data)
+    // ends the search with 265 instead of being walked 8 bytes at a time.
     int Descend(RiffChunk* chunk, const RiffChunk* parent, unsigned flags);
     // Called every few thousand chunks that one Descend steps over, with the search's position and
     // end in bytes; returning true stops the search with kRiffErrCancelled.
@@ -78,8 +85,13 @@ public:
 
 private:
     CRiffFile(std::FILE* file, long size) : file_(file), size_(size) {}
+    // The n bytes at file offset at, read through headers_ (refilled from at when they are not
+    // all in it); null when the file ends first or the read fails.
+    const unsigned char* HeaderBytes(long at, long n);
     std::FILE* file_;
     long size_;
     long pos_ = 0;  // kept here so position queries cost no library call
     std::function<bool(long, long)> progress_;
+    std::vector<unsigned char> headers_;  // bytes read by the last search, from file offset headersAt_
+    long headersAt_ = 0;
 };

@@ -59,9 +59,9 @@ protected:
 };
 
 // A header followed by megabytes of zeros (or nothing but zeros) is not searched 8 bytes at a
-// time: zeros are no chunk id, so the chunks end there. Chunks whose ids are odd but printable are
-// still stepped over.
-TEST_F(RiffFileTest, SearchStopsWhereBytesAreNoChunkHeader) {
+// time: a run of bytes that are no chunk id that long ends the chunks. A few of them (a writer's
+// padding) are stepped over, as are chunks whose ids are odd but printable.
+TEST_F(RiffFileTest, SearchStepsOverStrayBytesButNotARunOfThem) {
     const std::string zeros(8 << 20, '\0');
     const std::string fmt = [] {
         std::string b;
@@ -73,6 +73,11 @@ TEST_F(RiffFileTest, SearchStopsWhereBytesAreNoChunkHeader) {
     Chunk(odd_ids, "_PMX", "xml");
     Chunk(odd_ids, "id3 ", std::string(7, 'i'));
     Chunk(odd_ids, "data", "samples!");
+    std::string data;
+    Chunk(data, "data", "samples!");
+    std::string many;
+    for (int i = 0; i < 20000; ++i) Chunk(many, "JUNK", "");
+    const std::string most_stray(kRiffMaxStrayBytes, '\0');
     const struct {
         const char* what;
         std::string bytes;
@@ -80,7 +85,14 @@ TEST_F(RiffFileTest, SearchStopsWhereBytesAreNoChunkHeader) {
     } cases[] = {
         {"zeros only", zeros, false},
         {"a header, then zeros", Wave(fmt + zeros), false},
+        {"a header, zeros, then the data", Wave(fmt + zeros + data), false},
         {"chunks with unusual ids before the data", Wave(fmt + odd_ids), true},
+        {"16 zero bytes between the format and the data", Wave(fmt + std::string(16, '\0') + data), true},
+        {"as many stray bytes as are stepped over", Wave(fmt + most_stray + data), true},
+        {"8 more than that", Wave(fmt + most_stray + std::string(8, '\0') + data), false},
+        {"stray bytes, a chunk, stray bytes again", Wave(fmt + most_stray + odd_ids.substr(0, 8) + most_stray + data),
+         true},
+        {"20000 empty chunks before the data", Wave(fmt + many + data), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

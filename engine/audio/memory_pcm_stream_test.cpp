@@ -1,6 +1,9 @@
 // Tests of in-memory audio: loading files at the working rate (tones, widths, rates), progress
 // and cancel, read errors, frame access, writes, copies and the range window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -203,6 +206,67 @@ TEST(MemoryLoad, OpeningErrorsComeBackWithTheirCodes) {
     CMemoryPCMStream* out = reinterpret_cast<CMemoryPCMStream*>(1);
     EXPECT_EQ(CreateMemoryPCMStreamFromFile(nullptr, &kTarget, nullptr, &out), kErrInvalidArgument);
     EXPECT_EQ(out, nullptr);
+}
+
+// Writes head, then a chunk "JUNK" of gap bytes left as a hole, then tail; false when the
+// folder's file system keeps no holes (the file would take gap bytes of disk) or a write fails.
+bool WriteSparseWav(const std::string& path, std::vector<unsigned char> head, uint32_t gap,
+                    const std::vector<unsigned char>& tail) {
+    const std::string probe = path + ".probe";
+    const int p = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (p < 0) return false;
+    struct stat st {};
+    const bool holes = ::pwrite(p, "x", 1, 64 << 20) == 1 && ::fstat(p, &st) == 0 && st.st_blocks * 512 < (1 << 20);
+    ::close(p);
+    ::unlink(probe.c_str());
+    if (!holes) return false;
+    PutTag(head, "JUNK");
+    PutU32(head, gap);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    const off_t tailAt = static_cast<off_t>(head.size()) + gap;
+    const bool ok = ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                    ::pwrite(fd, tail.data(), tail.size(), tailAt) == static_cast<ssize_t>(tail.size());
+    ::close(fd);
+    return ok;
+}
+
+// Files the chunk search must get through: padding a writer left between two chunks (a few
+// zero bytes, stepped over like a chunk), and a data chunk that starts past 2 GiB behind a huge
+// chunk (offsets beyond 31 bits).
+TEST(MemoryLoad, WavFilesWithPaddingOrDataPastTwoGibibytesLoad) {
+    TempDir dir;
+    const std::vector<unsigned char> plain = BuildWav(WavSpec{}, Pcm16(Tones(16000, 4000, {440})));
+    constexpr size_t kDataAt = 36;  // "RIFF" size "WAVE", then a 16-byte "fmt " chunk
+    ASSERT_EQ(std::string(plain.begin() + kDataAt, plain.begin() + kDataAt + 4), "data");
+    const std::vector<unsigned char> head(plain.begin(), plain.begin() + kDataAt);
+    const std::vector<unsigned char> data(plain.begin() + kDataAt, plain.end());
+    const auto withRiffSize = [](std::vector<unsigned char> b, uint64_t fileSize) {
+        const uint32_t size = static_cast<uint32_t>(fileSize - 8);
+        std::memcpy(b.data() + 4, &size, 4);
+        return b;
+    };
+    ASSERT_TRUE(WriteBytes(dir.File("plain.wav"), plain));
+    std::vector<unsigned char> padded = head;
+    padded.insert(padded.end(), 16, 0);
+    padded.insert(padded.end(), data.begin(), data.end());
+    ASSERT_TRUE(WriteBytes(dir.File("padded.wav"), withRiffSize(padded, padded.size())));
+    const uint32_t gap = (2u << 30) + 1000;
+    const bool sparse = WriteSparseWav(dir.File("far.wav"), withRiffSize(head, head.size() + 8 + gap + data.size()),
+                                       gap, data);
+
+    int rc;
+    MemoryPtr expected = Load(dir.File("plain.wav"), &rc);
+    ASSERT_EQ(rc, 0);
+    for (const char* name : {"padded.wav", "far.wav"}) {
+        SCOPED_TRACE(name);
+        if (!sparse && std::strcmp(name, "far.wav") == 0) continue;
+        MemoryPtr m = Load(dir.File(name), &rc);
+        ASSERT_EQ(rc, 0) << GetErrorMessage(rc);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(Samples(*m), Samples(*expected));
+    }
+    if (!sparse) GTEST_SKIP() << "the temporary folder keeps no holes in files: the data past 2 GiB was not tried";
 }
 
 TEST(MemoryLoad, SourceReadErrorIsReportedNotAnEmptySuccess) {

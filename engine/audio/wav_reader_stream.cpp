@@ -205,7 +205,8 @@ int CWavRdrStream::Open(const char* path) {
     frameCount = static_cast<uint32_t>(frames < maxFrames ? frames : maxFrames);
     byteLength = frameCount * bytesPerFrame;
     storedLength = static_cast<uint64_t>(frameCount) * storedFrameBytes;
-    dataStart = static_cast<int32_t>(mmio->Seek(0, SEEK_CUR));
+    dataStart = mmio->Seek(0, SEEK_CUR);
+    if (dataStart < 0) return fail(kErrBadData);
     return 0;
 }
 

@@ -47,7 +47,7 @@ private:
     CProgress* openProgress = nullptr;
     unsigned char* waveFormat = nullptr;  // the "fmt " chunk's bytes, at least 16
     std::unique_ptr<CRiffFile> mmio;
-    int32_t dataStart = 0;
+    int64_t dataStart = 0;  // a RIFF file reaches 4 GiB, so the data may start past 2 GiB
     StoredSamples stored;
     uint64_t storedLength = 0;        // bytes of whole stored frames in the data chunk
     std::vector<unsigned char> raw;  // stored frames on their way to conversion
