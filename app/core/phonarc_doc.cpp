@@ -292,7 +292,32 @@ void CPhonarcDoc::OnImportSyncMarkers() {
 
 // ---- saving and closing ----
 
+std::vector<CPhonarcDoc::save_input> CPhonarcDoc::SaveInputs() const {
+    std::vector<save_input> inputs;
+    const std::string& audio = results_.audio_path;
+    if (!audio.empty()) inputs.push_back({audio, "the recording"});
+    if (!results_.text_file_path.empty()) inputs.push_back({results_.text_file_path, "the script file"});
+    // Opening reads these beside the recording; a save over them loses what they hold.
+    if (!audio.empty()) {
+        std::error_code ec;
+        if (const std::string script = WithoutExtension(audio) + ".txt"; fs::exists(script, ec))
+            inputs.push_back({script, "the script file"});
+        if (const std::string phonemes = WithoutExtension(audio) + ".phn"; fs::exists(phonemes, ec))
+            inputs.push_back({phonemes, "the phoneme file"});
+    }
+    return inputs;
+}
+
 bool CPhonarcDoc::OnSaveDocument(const std::string& path) {
+    // Save As onto the recording (after the overwrite question) would replace it with a results
+    // file that names itself as its audio: the recording would be gone.
+    for (const save_input& input : SaveInputs()) {
+        if (!SaveWouldReplace(path, input.path)) continue;
+        const std::string same = input.path == path ? "" : " (the same file as \"" + input.path + "\")";
+        ShowMessage("Sorry, the results cannot be saved as \"" + path + "\"" + same + ": it is " + input.role +
+                    " of this document, which the save would replace.\n\nPlease choose another name.");
+        return false;
+    }
     // The file holds the main track: every marker command edits it and opening reads into it,
     // whichever channel recognition goes to.
     sync_results_file file = results_;

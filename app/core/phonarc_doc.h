@@ -111,7 +111,16 @@ public:
     void OnImportSyncMarkers();
 
     // ---- saving and closing ----
+    // A file the document is made from, and what it is to the document ("the recording").
+    struct save_input {
+        std::string path;
+        std::string role;
+    };
+    // The files a save must never replace: the recording, the script file, the phoneme file read
+    // beside the recording; a derived document adds its own.
+    virtual std::vector<save_input> SaveInputs() const;
     // Writes the results file atomically; false (the user told why) keeps the document modified.
+    // A path that names one of SaveInputs is refused, naming the file.
     bool OnSaveDocument(const std::string& path);
     // Empty path: asks for one (Save As). With replace the document takes the new path.
     bool DoSave(const std::string& path, bool replace);

@@ -62,6 +62,12 @@ public:
 
     bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) override;
     bool WriteExtraSections(int unused, int flags, std::ostream& out) override;
+    // The template is one of the document's inputs too.
+    std::vector<save_input> SaveInputs() const override {
+        std::vector<save_input> inputs = CPhonarcDoc::SaveInputs();
+        if (!info_.character_path.empty()) inputs.push_back({info_.character_path, "the Flash template"});
+        return inputs;
+    }
 
     // The character becomes a copy and the animation uses it; the views are refreshed.
     virtual void SetCharacter(const zuvo_swf_char& character);
