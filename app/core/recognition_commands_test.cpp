@@ -235,6 +235,34 @@ TEST_F(RecognitionCommandsTest, AligningAWordOverItsOwnSpanKeepsItsNeighbours) {
     }
 }
 
+// Aligning the whole script again replaces what the last run made: its markup events are points,
+// and the ones on the edges of the new run's events are the same events, not neighbours.
+TEST_F(RecognitionCommandsTest, AligningAScriptWithMarkupAgainKeepsOneEventEach) {
+    fake_script script(doc_.get());
+    script.text = "Yang spragg <smile/>on frain to noyd rynearson?";
+    recognition_context context;
+    context.script = &script;
+    std::string first;
+    for (int run = 1; run <= 3; ++run) {
+        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0) << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
+        ASSERT_EQ(Track().xml_events.size(), 1u) << "run " << run;
+        EXPECT_EQ(Track().xml_events[0].label, "<smile/>");
+        EXPECT_EQ(Track().xml_events[0].start, Track().xml_events[0].end);
+        if (run == 1) {
+            first = TrackText(Track());
+        } else {
+            EXPECT_EQ(TrackText(Track()), first) << "run " << run;
+        }
+    }
+    const fs::path saved = dir_ / "take.zuvo";
+    ASSERT_TRUE(doc_->OnSaveDocument(saved.string()));
+    std::istringstream lines(ReadText(saved));
+    int xml_lines = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("xml ", 0) == 0) ++xml_lines;
+    EXPECT_EQ(xml_lines, 1);
+}
+
 TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy) {
     const fs::path junk = dir_ / "junk.hmm";
     std::ofstream(junk) << "this is not an acoustic model\n";
