@@ -201,25 +201,46 @@ gesture_marker_list GenerateGesturesWithoutTemplate(const app_sync_results& trac
     return g;
 }
 
-void KeepGesturesWithinRecording(gesture_marker_list& list, int duration_ms) {
-    if (duration_ms <= 0) return;
-    // A point at the very end is on the recording; a span starting there would be left empty.
+namespace {
+
+// Cuts one gesture and its tween steps at the end of a recording of duration_ms; false when
+// nothing of it lies on the recording. A point at the very end is on it; a span starting there
+// would be left empty.
+bool CutAtRecordingEnd(FGesture& g, int duration_ms) {
     auto outside = [duration_ms](const marker_base& m) {
         return m.start > duration_ms || (m.start == duration_ms && m.end > m.start);
     };
-    gesture_marker_list kept;
-    for (FGesture& g : list) {
-        if (outside(g)) continue;
-        if (g.end > duration_ms) g.end = duration_ms;
-        std::vector<tween_gesture_marker> steps;
-        for (tween_gesture_marker& step : g.tweens) {
-            if (outside(step)) continue;
-            if (step.end > duration_ms) step.end = duration_ms;
-            steps.push_back(step);
-        }
-        g.tweens = std::move(steps);
-        kept.push_back(g);
+    if (outside(g)) return false;
+    if (g.end > duration_ms) g.end = duration_ms;
+    std::vector<tween_gesture_marker> steps;
+    for (tween_gesture_marker& step : g.tweens) {
+        if (outside(step)) continue;
+        if (step.end > duration_ms) step.end = duration_ms;
+        steps.push_back(step);
     }
+    g.tweens = std::move(steps);
+    return true;
+}
+
+}  // namespace
+
+void KeepGesturesWithinRecording(gesture_marker_list& list, int duration_ms) {
+    if (duration_ms <= 0) return;
+    gesture_marker_list kept;
+    for (FGesture& g : list)
+        if (CutAtRecordingEnd(g, duration_ms)) kept.push_back(g);
+    list = std::move(kept);
+}
+
+void KeepGeneratedGesturesWithinRecording(gesture_marker_list& list, const std::vector<uint32_t>& user_ids,
+                                          int duration_ms) {
+    if (duration_ms <= 0) return;
+    std::vector<uint32_t> users(user_ids);
+    std::sort(users.begin(), users.end());
+    gesture_marker_list kept;
+    for (FGesture& g : list)
+        if (std::binary_search(users.begin(), users.end(), g.id) || CutAtRecordingEnd(g, duration_ms))
+            kept.push_back(g);
     list = std::move(kept);
 }
 
@@ -234,6 +255,9 @@ void FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms,
     last_clip = -1;
 
     work_gestures_ = gestures_.filter(FGesture::kTween | kGestureReserved64 | kGestureUserClip | kGestureUserKept, 0);
+    std::vector<uint32_t> carried;
+    carried.reserve(work_gestures_.size());
+    for (const FGesture& c : work_gestures_) carried.push_back(c.id);
     normalise(work_gestures_);
 
     gesture_marker_list user = gestures_.filter(kGestureUserClip, kGestureUserKept);
@@ -261,7 +285,9 @@ void FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms,
     normalise(work_gestures_);
     rebuild_tweens(work_gestures_);
     // A clip placed near the end runs for its own length; the animation stops with the recording.
-    KeepGesturesWithinRecording(work_gestures_, duration_ms);
+    // What the user chose or kept, and the tweens between those, is carried through as it was,
+    // also past the end: only this run's gestures and tweens are cut.
+    KeepGeneratedGesturesWithinRecording(work_gestures_, carried, duration_ms);
     gestures_ = work_gestures_;
     work_gestures_.clear();
 }

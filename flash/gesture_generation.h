@@ -4,7 +4,9 @@
 // Gestures command. The generators return new lists and leave their inputs alone unless said.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/marker_lists.h"
 
@@ -38,6 +40,8 @@ gesture_marker_list AddTrailingPoseGestures(gesture_marker_list list, int durati
 gesture_marker_list GenerateGesturesWithoutTemplate(const app_sync_results& track, bool with_anim_tags);
 // Keeps generated gestures on the recording [0, duration_ms]: those starting after its end go
 // (a span starting at the end too), and one running past the end (or a tween step of it) ends
-// there. A duration of 0 or less (no
-// recording) leaves the list alone.
+// there. A duration of 0 or less (no recording) leaves the list alone.
 void KeepGesturesWithinRecording(gesture_marker_list& list, int duration_ms);
+// The same for the gestures whose serial id is not in user_ids; those stay as they are.
+void KeepGeneratedGesturesWithinRecording(gesture_marker_list& list, const std::vector<uint32_t>& user_ids,
+                                          int duration_ms);

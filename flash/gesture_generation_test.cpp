@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -357,6 +358,67 @@ TEST(GestureGeneration, KeptAndUserGesturesSurviveRegeneration) {
         if (x.id != kept.id && !(x.type & FGesture::kTween)) {
             EXPECT_TRUE(x.end <= 12000 || x.start >= g[i].end);
         }
+}
+
+// The recording may end before the track does. What the run places is cut at the recording's end,
+// tweens and their steps included; what the user chose a clip for or kept stays as it was, also
+// across or past the end.
+TEST(GestureGeneration, OnlyTheRunsOwnGesturesAreCutAtTheRecordingsEnd) {
+    const app_sync_results track = StoredTrack();
+    const int duration = 20000;
+    ASSERT_GT(track.phonemes.back().end, duration + 20000);
+    std::vector<std::string> errors;
+    zuvo_swf_char character = MakeTemplate(StudioClips(), errors);
+    const auto user = [](uint32_t type, int start, int end, const char* pose, const char* gesture, int clip) {
+        FGesture g(type, start, end, 1.0f);
+        g.pose_name = pose;
+        g.gesture_name = gesture;
+        g.clip_index = clip;
+        g.update_label();
+        return g;
+    };
+    const struct {
+        const char* name;
+        std::vector<FGesture> users;
+        bool reaching_past;  // generated gestures lead up to a user's past the end
+    } cases[] = {
+        {"across and past the end",
+         {user(kGestureUserClip, 19000, 21500, "idle", "nod", 1),
+          user(kGestureUserClip | kGestureUserKept, 24000, 27000, "talk", "wave", 4),
+          user(kGestureUserClip, 30000, 33000, "idle", "shrug", 2)},
+         false},
+        {"past the end only",
+         {user(kGestureUserClip | kGestureUserKept, 24000, 27000, "talk", "wave", 4),
+          user(kGestureUserClip, 30000, 33000, "idle", "shrug", 2)},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int cut = 0;
+        for (uint64_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(seed);
+            FZuvoAnim anim;
+            anim.set_character(&character);
+            for (const FGesture& g : c.users) anim.get_gestures()->push_back(g);
+            anim.extract_gestures(track, duration, seed);
+            const gesture_marker_list& g = *anim.get_gestures();
+            for (const FGesture& was : c.users) {
+                const int at = g.index_of_id(was.id);
+                ASSERT_GE(at, 0) << was.label;
+                EXPECT_EQ(g[at].start, was.start) << was.label;
+                EXPECT_EQ(g[at].end, was.end) << was.label;
+                EXPECT_EQ(g[at].type, was.type) << was.label;
+            }
+            for (const FGesture& x : g) {
+                if (std::any_of(c.users.begin(), c.users.end(), [&](const FGesture& u) { return u.id == x.id; }))
+                    continue;
+                EXPECT_LE(x.end, duration) << x.label;
+                for (const auto& step : x.tweens) EXPECT_LE(step.end, duration) << x.label;
+                if (x.end == duration) ++cut;
+            }
+        }
+        if (c.reaching_past) { EXPECT_GT(cut, 0); }
+    }
 }
 
 TEST(GestureGeneration, NeedsATemplate) {

@@ -421,6 +421,65 @@ TEST_F(FlashDocumentTest, ExtractedGesturesLieWithinTheRecording) {
     }
 }
 
+// The gestures the user chose a clip for or kept are carried through Extract Gestures as they
+// were, also where they lie past the recording's end; only what the run made is cut there.
+TEST_F(FlashDocumentTest, ExtractGesturesKeepsTheUsersGesturesPastTheRecordingsEnd) {
+    const struct {
+        const char* name;
+        const char* gestures;
+    } cases[] = {
+        {"across and past the end",
+         "gesture 1500 2600 128 0 wave|idle\n"
+         "gesture 3000 4000 384 0 point|talk\n"
+         "gesture 5500 7000 128 0 shrug|idle\n"},
+        {"all past the end, so the generated ones reach towards them",
+         "gesture 3000 4000 384 0 point|talk\n"
+         "gesture 5500 7000 128 0 shrug|idle\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = Open(Results("character " + kTemplate.string() + "\nend_character_info\n" + c.gestures));
+        ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
+        const int duration = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+        ASSERT_LT(duration, 3000);
+        // Two pauses early in the take give gestures to place before the user's.
+        app_sync_results track = doc->track(1);
+        track.phonemes.clear();
+        const struct {
+            int start, end;
+            const char* label;
+            float value;
+        } phonemes[] = {{0, 400, "x", 0},      {400, 700, "AA", 95},   {700, 1000, "x", 0},
+                        {1000, 1300, "AA", 95}, {1300, duration, "n", 50}};
+        for (const auto& p : phonemes) track.phonemes.push_back(phn_marker(p.start, p.end, p.label, p.value));
+        doc->CommitTrackEdit("Pauses", track, 1, -1, -1);
+        const gesture_marker_list before = *doc->GetAnim()->get_gestures();
+        // The generation draws at random: several rounds.
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(round);
+            doc->OnExtractGestures();
+            ASSERT_EQ(doc->UpdateUndo().text, "Undo Auto Gesture\tCtrl+Z");
+            const gesture_marker_list& after = *doc->GetAnim()->get_gestures();
+            for (const FGesture& was : before) {
+                const int at = after.index_of_id(was.id);
+                ASSERT_GE(at, 0) << was.label;
+                const FGesture& now = after[at];
+                EXPECT_EQ(now.start, was.start) << was.label;
+                EXPECT_EQ(now.end, was.end) << was.label;
+                EXPECT_EQ(now.type, was.type) << was.label;
+                EXPECT_EQ(now.label, was.label);
+            }
+            for (const FGesture& g : after) {
+                if (before.index_of_id(g.id) >= 0) continue;
+                EXPECT_LE(g.start, duration) << g.label;
+                EXPECT_LE(g.end, duration) << g.label;
+                for (const tween_gesture_marker& step : g.tweens) EXPECT_LE(step.end, duration) << g.label;
+            }
+            doc->OnEditUndo();
+        }
+    }
+}
+
 TEST_F(FlashDocumentTest, AnimationEditsUndoAndMarkModified) {
     auto doc = Open(Results("character " + kTemplate.string() + "\nend_character_info\n" + kGestures));
     ASSERT_TRUE(doc && doc->HasTemplate());
