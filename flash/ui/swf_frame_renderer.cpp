@@ -521,14 +521,21 @@ void CSwfFrameRenderer::DrawList(QPainter& painter, const std::vector<FDisplayRe
             masks.push_back({r.clipDepth, Outline(r.characterId, local, ratio, nesting)});
             continue;
         }
-        painter.save();
+        // Saving the painter's whole state costs more than drawing a small shape, so only clips
+        // save it; the transform is put back by hand, and what else a character changes (font,
+        // pen) it sets itself before every use.
+        const QTransform outer = painter.worldTransform();
+        if (!masks.empty()) painter.save();
         for (const mask& m : masks) {
             painter.setWorldTransform(QTransform());
             painter.setClipPath(m.area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         }
         painter.setWorldTransform(local);
         DrawCharacter(painter, r.characterId, cx.After(swf_color_xform::From(r.colorTransform)), ratio, nesting);
-        painter.restore();
+        if (!masks.empty())
+            painter.restore();
+        else
+            painter.setWorldTransform(outer);
     }
 }
 
