@@ -51,7 +51,7 @@ const char* GetErrorMessage(int code) {
     case kErrBadOgg:
         return "Sorry, the specified audio file is not a readable Ogg Vorbis file";
     case kErrBadLexicon:
-        return "Sorry, the lexicon file is damaged or is not a lexicon file.";
+        return "Sorry, the lexicon file is damaged or cut short, or is not a lexicon file.";
     case kErrBadConstraints:
         return "Sorry, the file is not a phone constraints file.";
     case kErrBadTrigram:

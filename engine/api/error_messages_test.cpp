@@ -43,7 +43,7 @@ TEST(GetErrorMessage, CodeToTextTable) {
         {36, "Sorry, this program cannot work with compressed NIST sphere files"},
         {37, "Sorry, the specified audio file is not a readable MP3 file"},
         {38, "Sorry, the specified audio file is not a readable Ogg Vorbis file"},
-        {39, "Sorry, the lexicon file is damaged or is not a lexicon file."},
+        {39, "Sorry, the lexicon file is damaged or cut short, or is not a lexicon file."},
         {40, "Sorry, the file is not a phone constraints file."},
         {41, "Sorry, the file holds no phone trigram counts."},
         {42, internal},
