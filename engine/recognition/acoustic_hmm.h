@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/analysis/feature_config.h"
@@ -54,7 +55,8 @@ public:
     // Drops the language model; the textless search then runs without it.
     void ClearTrigrams();
     // Phone constraints ("codes milliseconds" pairs); false (and no constraints) when a token holds
-    // a character that starts no label.
+    // a character that starts no label or a NUL, or its duration is missing or not a whole number
+    // from 0 to INT_MAX (DescribeConstraintsFault says which).
     virtual bool ReadConstraints(std::istream& in, int unused);
     virtual void ClearConstraints();
 
@@ -144,9 +146,14 @@ int CreateAccHMM(const void* data, int size, char* errorText, CAccousticHMM** ou
 int DestroyAccHMM(CAccousticHMM* model);
 
 // Load phone constraints or the trigram language model into a model: 10 when the file does not
-// open, 2 for a null model, 12 when the text does not read, else 0. A null constraint text clears
+// open; kErrIsFolder, kErrIsDevice, kErrIsPipe or kErrNotOrdinaryFile, without waiting on it, for a
+// path that is no ordinary file; 2 for a null model, 12 when the text does not read (or the file is
+// larger than such a file can be), else 0. A null constraint text clears
 // the model's constraints. The last argument is handed to the reader unchanged (callers pass 0).
 int LoadPhoneConstraintsIntoHMM(CAccousticHMM* model, const char* text, int length, int unused);
 int LoadPhoneConstraintsFileIntoHMM(CAccousticHMM* model, const char* path, int unused);
 int LoadTrigramIntoHMM(CAccousticHMM* model, const char* text, int length, int unused);
 int LoadTrigramFileIntoHMM(CAccousticHMM* model, const char* path, int unused);
+// Why a constraints text does not load into model, for a message: "line 3: "q" is not a phoneme
+// code", the token quoted with its unseen bytes escaped; empty when it loads.
+std::string DescribeConstraintsFault(const CAccousticHMM& model, std::string_view text);

@@ -1,9 +1,12 @@
 // Phone constraints (duration limits per phoneme) and the phone trigram language model, read from
 // text into an acoustic model, and the entry points that load them from a text or a file.
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/api/entry_point.h"
 #include "engine/api/error_messages.h"
@@ -11,6 +14,7 @@
 #include "engine/recognition/acoustic_hmm.h"
 #include "engine/util/number_text.h"
 #include "engine/util/file_utils.h"
+#include "engine/util/string_utils.h"
 #include "platform/fp_guard.h"
 
 namespace {
@@ -28,32 +32,103 @@ void CAccousticHMM::ClearConstraints() {
     }
 }
 
-bool CAccousticHMM::ReadConstraints(std::istream& in, int) {
-    CFuncTrace trace("CAccousticHMM::ReadConstraints");
-    ClassicNumbersScope classic(in);
-    ClearConstraints();
-    constraints.assign(static_cast<size_t>(numModels > 0 ? numModels : 0), 0);
-    bool ok = true;
-    if (!in.good()) return true;
-    while (in.good()) {
-        std::string token;
-        if (!(in >> token)) break;
-        std::vector<uint16_t> indices;
-        if (!LabelsToIndices(token.c_str(), &indices)) {
-            // The token's number is then read as the next token, and fails the same way.
-            ok = false;
-            continue;
+namespace {
+
+bool IsTextBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// A duration: an optional '+' and decimal digits, at most INT_MAX.
+bool ParseMilliseconds(std::string_view token, int64_t* ms) {
+    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+    if (token.empty()) return false;
+    int64_t value = 0;
+    for (const char c : token) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) return false;
+    }
+    *ms = value;
+    return true;
+}
+
+// The one reader of constraint texts: "codes milliseconds" pairs separated by white space. Fills
+// limits (one per model, frames per state) when given; on the first token at fault returns false
+// with fault (when given) naming its line and what is wrong, the token's bytes escaped.
+bool ParseConstraints(const CAccousticHMM& model, std::string_view text, std::vector<int32_t>* limits,
+                      std::string* fault) {
+    size_t at = 0;
+    int line = 1;
+    // The next token and the line it is on; empty at the end of the text.
+    auto next = [&](int* tokenLine) {
+        while (at < text.size() && IsTextBlank(text[at])) {
+            // CR LF, LF and a lone CR each end a line.
+            if (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++line;
+            ++at;
         }
-        int ms = 0;
-        if (!(in >> ms)) break;
+        const size_t start = at;
+        while (at < text.size() && !IsTextBlank(text[at])) ++at;
+        *tokenLine = line;
+        return text.substr(start, at - start);
+    };
+    auto fail = [&](int where, const std::string& what) {
+        if (fault) *fault = "line " + std::to_string(where) + ": " + what;
+        return false;
+    };
+    const int64_t framesPerMs = model.numStates > 0 ? int64_t{model.numStates} * 10 : 0;
+    for (;;) {
+        int codesLine = 0;
+        const std::string_view codes = next(&codesLine);
+        if (codes.empty()) return true;
+        std::vector<uint16_t> indices;
+        // A NUL inside the token would end the codes early and hide what follows it.
+        if (codes.find('\0') != std::string_view::npos || !model.LabelsToIndices(std::string(codes).c_str(), &indices)) {
+            std::string what = QuoteForMessage(codes) + " is not a phoneme code";
+            if (codesLine == 1 && codes.data() == text.data()) {
+                if (codes.substr(0, 2) == "\xff\xfe" || codes.substr(0, 2) == "\xfe\xff") {
+                    what += " (the file is UTF-16 text; phone constraints are plain text)";
+                } else if (codes.substr(0, 3) == "\xef\xbb\xbf") {
+                    what += " (the file starts with a byte-order mark; phone constraints are plain text without one)";
+                }
+            }
+            return fail(codesLine, what);
+        }
+        int numberLine = 0;
+        const std::string_view number = next(&numberLine);
+        if (number.empty()) return fail(codesLine, QuoteForMessage(codes) + " has no duration after it");
+        int64_t ms = 0;
+        if (!ParseMilliseconds(number, &ms)) {
+            return fail(numberLine, QuoteForMessage(codes) + " is followed by " + QuoteForMessage(number) +
+                                        ", not a whole number of milliseconds from 0 to 2147483647");
+        }
         // Milliseconds at the fixed 10 ms frame period, spread over the model's states.
-        const int frames = numStates > 0 ? ms / (numStates * 10) : 0;
-        for (uint16_t index : indices) {
-            if (index < constraints.size()) constraints[index] = frames;
+        const auto frames = static_cast<int32_t>(framesPerMs > 0 ? ms / framesPerMs : 0);
+        if (limits) {
+            for (uint16_t index : indices) {
+                if (index < limits->size()) (*limits)[index] = frames;
+            }
         }
     }
-    if (!ok) ClearConstraints();
-    return ok;
+}
+
+}  // namespace
+
+bool CAccousticHMM::ReadConstraints(std::istream& in, int) {
+    CFuncTrace trace("CAccousticHMM::ReadConstraints");
+    ClearConstraints();
+    constraints.assign(static_cast<size_t>(numModels > 0 ? numModels : 0), 0);
+    if (!in.good()) return true;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // A later token overrides an earlier one for the same phoneme; any fault leaves no constraints.
+    if (!ParseConstraints(*this, text, &constraints, nullptr)) {
+        ClearConstraints();
+        return false;
+    }
+    return true;
+}
+
+std::string DescribeConstraintsFault(const CAccousticHMM& model, std::string_view text) {
+    std::string fault;
+    if (ParseConstraints(model, text, nullptr, &fault)) return {};
+    return fault;
 }
 
 float CAccousticHMM::SelfLoopWeight(int fromModel, int toModel, int framesInState) const {
@@ -196,13 +271,15 @@ std::string TextOf(const char* text, int length) {
     return std::string(text, static_cast<size_t>(length));
 }
 
-// A constraint or trigram file read whole, bounded: 10 when it does not open or is a folder, 12
-// when it is larger than such a file can be; the reason goes to the log.
+// A constraint or trigram file read whole, bounded: 10 when it does not open, the code of what it
+// is when it is no ordinary file (a pipe is refused, not waited on), 12 when it is larger than such
+// a file can be; the reason goes to the log.
 int ReadTextForModel(const char* path, size_t maxBytes, std::string* text) {
     if (path == nullptr) return kErrFileNotFound;
     std::string error;
-    if (ReadWholeFile(path, maxBytes, text, &error)) return kErrNone;
+    if (ReadRegularFile(path, maxBytes, text, &error)) return kErrNone;
     SdkLogPrintf("%s\n", error.c_str());
+    if (const int notFile = NotOrdinaryFileCode(path)) return notFile;
     return error.find("larger than") != std::string::npos ? kErrBadData : kErrFileNotFound;
 }
 

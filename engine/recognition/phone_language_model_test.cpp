@@ -8,6 +8,7 @@
 
 #include "engine/recognition/acoustic_hmm.h"
 #include "engine/recognition/model_image_test_support.h"
+#include "engine/util/error_codes.h"
 #include "engine/util/comma_locale_test_support.h"
 
 namespace {
@@ -79,6 +80,47 @@ TEST_F(PhoneModel, UnknownPhonemeLoadsNoConstraints) {
     EXPECT_EQ(LoadPhoneConstraintsIntoHMM(&model, nullptr, 0, 0), 0);
     EXPECT_TRUE(model.constraints.empty());
     EXPECT_EQ(LoadPhoneConstraintsIntoHMM(nullptr, "nd 180", -1, 0), 2);
+}
+
+// A text that is not "codes milliseconds" pairs throughout loads nothing, and the fault is named by
+// its line and its token, escaped so that the bytes at fault can be seen.
+TEST_F(PhoneModel, MalformedConstraintsLoadNothingAndNameTheirLine) {
+    using namespace std::string_literals;
+    Load(InventoryLabels());
+    const struct {
+        const char* what;
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {"unknown phoneme", "nd 180\nq 240\n", "line 2: \"q\" is not a phoneme code"},
+        {"a word for the number", "m abc\n", "line 1: \"m\" is followed by \"abc\", not a whole number"},
+        {"a negative number", "nd 180\r\nm -5\r\n", "line 2: \"m\" is followed by \"-5\""},
+        {"a number beyond int", "nd 180\n\nm 99999999999999999999\n", "line 3: \"m\" is followed by \"99999999999999999999\""},
+        {"digits then letters", "m 180abc", "\"180abc\""},
+        {"the number on the next line", "nd 180\rm\r\rabc", "line 4: \"m\" is followed by \"abc\""},
+        {"no number", "nd 180\nm", "line 2: \"m\" has no duration after it"},
+        {"a NUL inside a token", "nd 180\nm\0 90\n"s, "line 2: \"m\\0\" is not a phoneme code"},
+        {"NULs alone", "nd 180\n\0\0\0\n"s, "line 2: \"\\0\\0\\0\" is not a phoneme code"},
+        {"NUL in the number", "nd 1\08\n"s, "line 1: \"nd\" is followed by \"1\\08\""},
+        {"a control byte", "nd 180\nm\x01 90", "line 2: \"m\\x01\" is not a phoneme code"},
+        {"UTF-16", "\xff\xfem\0 \0" "9\0" "0\0"s, "line 1: \"\\xff\\xfem\\0\" is not a phoneme code (the file is UTF-16"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadPhoneConstraintsIntoHMM(&model, "nd 180", -1, 0), 0);
+        EXPECT_EQ(LoadPhoneConstraintsIntoHMM(&model, c.text.data(), static_cast<int>(c.text.size()), 0), 12) << c.what;
+        EXPECT_TRUE(model.constraints.empty()) << c.what;
+        const std::string fault = DescribeConstraintsFault(model, c.text);
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << c.what << ": " << fault;
+    }
+    // What loads has no fault: the default text, a "+", blank lines and a number past the limit
+    // of a frame.
+    for (const std::string& text : {std::string(""), std::string(kDefaultConstraints),
+                                   std::string("\n\n m +90\n\tnd 2147483647\n")}) {
+        EXPECT_EQ(LoadPhoneConstraintsIntoHMM(&model, text.data(), static_cast<int>(text.size()), 0), 0) << text;
+        EXPECT_EQ(DescribeConstraintsFault(model, text), "") << text;
+    }
+    EXPECT_EQ(Limit("m"), 3);
+    EXPECT_EQ(Limit("n"), 2147483647 / 30);
 }
 
 TEST_F(PhoneModel, ConstraintAndTrigramFiles) {
@@ -184,8 +226,9 @@ TEST_F(PhoneModel, FailedLoadsLeaveNoLanguageModelOrConstraints) {
         {"no pair", [&] { return LoadTrigramIntoHMM(&model, "qq 1 zz 2", -1, 0); }, 12},
         {"null text", [&] { return LoadTrigramIntoHMM(&model, nullptr, 0, 0); }, 12},
         {"missing file", [&] { return LoadTrigramFileIntoHMM(&model, missing.c_str(), 0); }, 10},
-        {"folder", [&] { return LoadTrigramFileIntoHMM(&model, "/tmp", 0); }, 10},
-        {"endless device", [&] { return LoadTrigramFileIntoHMM(&model, "/dev/zero", 0); }, 12},
+        // What is no ordinary file is named as what it is, and a device is not read at all.
+        {"folder", [&] { return LoadTrigramFileIntoHMM(&model, "/tmp", 0); }, kErrIsFolder},
+        {"endless device", [&] { return LoadTrigramFileIntoHMM(&model, "/dev/zero", 0); }, kErrIsDevice},
     };
     for (const auto& f : failures) {
         ASSERT_EQ(LoadTrigramIntoHMM(&model, "x 1 xAH 1 xAHx 1", -1, 0), 0);
@@ -196,7 +239,7 @@ TEST_F(PhoneModel, FailedLoadsLeaveNoLanguageModelOrConstraints) {
         EXPECT_TRUE(model.unigrams.empty()) << f.what;
     }
     ASSERT_EQ(LoadPhoneConstraintsIntoHMM(&model, "x 180", -1, 0), 0);
-    EXPECT_EQ(LoadPhoneConstraintsFileIntoHMM(&model, "/dev/zero", 0), 12);
+    EXPECT_EQ(LoadPhoneConstraintsFileIntoHMM(&model, "/dev/zero", 0), kErrIsDevice);
     EXPECT_TRUE(model.constraints.empty());
 }
 

@@ -38,7 +38,8 @@ int ReadHeader(const unsigned char** cursor, unsigned* remaining, LexiconHeader*
     bool ok = false;
     if (ReadInt32(cursor, remaining, &ok) != kLexiconMagic || !ok) return kErrBadData;
     const auto version = static_cast<int16_t>(ReadInt16(cursor, remaining, &ok));
-    if (!ok) return kErrNewerVersion;
+    // A file that ends inside its version is cut short, not newer.
+    if (!ok) return kErrBadData;
     if (version > kLexiconVersion) return kErrNewerVersion;
     const char* name = ReadString(cursor, remaining, &ok);
     if (!ok) return kErrBadData;

@@ -182,7 +182,8 @@ TEST(LexiconFileTest, HeadersAndVersions) {
         int code;
     } cases[] = {
         {"version 2", Header(2), 21},
-        {"version cut off", {0x54, 0x43, 0x49, 0x44, 1}, 21},
+        {"magic alone", {0x54, 0x43, 0x49, 0x44}, 12},
+        {"version cut off", {0x54, 0x43, 0x49, 0x44, 1}, 12},
         {"wrong magic", Bytes().I32(0x44494355).I16(1).Str("x").I32(0).I32(0).b, 12},
         {"empty", {}, 12},
         {"name without its end", Bytes().I32(kLexiconMagic).I16(1).b, 12},
@@ -227,6 +228,9 @@ TEST(LexiconFileTest, FilesThatDoNotLoadSayWhy) {
         {"cut.zlex", std::vector<unsigned char>(whole.begin(), whole.end() - 5), kErrBadLexicon},
         {"text.zlex", Bytes().Str("not a lexicon at all").b, kErrBadLexicon},
         {"empty.zlex", {}, kErrBadLexicon},
+        // Cut inside the version: damaged, not made by a newer version.
+        {"magic.zlex", {0x54, 0x43, 0x49, 0x44}, kErrBadLexicon},
+        {"half_version.zlex", {0x54, 0x43, 0x49, 0x44, 2}, kErrBadLexicon},
         {"newer.zlex", Bytes().Raw(Header(2)).Raw(block).b, kErrNewerVersion},
     };
     for (const auto& c : cases) {

@@ -132,7 +132,7 @@ std::string DecodeScriptBytes(std::string_view bytes, std::vector<ScriptWarning>
 bool ReadScriptFile(const std::string& path, std::string* utf8, std::vector<ScriptWarning>* warnings,
                     std::string* error) {
     std::string bytes;
-    if (!ReadWholeFile(path, kMaxScriptFileBytes, &bytes, error)) return false;
+    if (!ReadRegularFile(path, kMaxScriptFileBytes, &bytes, error)) return false;
     *utf8 = DecodeScriptBytes(bytes, warnings);
     return true;
 }

@@ -52,7 +52,8 @@ private:
 std::string DecodeScriptBytes(std::string_view bytes, std::vector<ScriptWarning>* warnings = nullptr);
 
 // Reads a script file (at most kMaxScriptFileBytes) and decodes it as DecodeScriptBytes does. False
-// with error saying why when the file does not open, is a folder or is too large.
+// with error saying why when the file does not open, is no ordinary file (a pipe is refused, not
+// waited on) or is too large.
 bool ReadScriptFile(const std::string& path, std::string* utf8, std::vector<ScriptWarning>* warnings,
                     std::string* error = nullptr);
 

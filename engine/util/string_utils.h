@@ -3,7 +3,9 @@
 // white space is what isspace accepts.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // Every lower-case character becomes its upper-case form.
 void ToUpperInPlace(std::string& text);
@@ -27,3 +29,9 @@ void SplitPath(const std::string& path, std::string& folder, std::string& base, 
 // printf-style formatting; results longer than kFormatStringMax characters are cut there.
 constexpr int kFormatStringMax = 2047;
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text in double quotes for a message about a file's contents: a backslash, a quote, control
+// bytes, NULs and bytes that are not UTF-8 are escaped (\\, \", \t, \n, \r, \0, \xff), so that the
+// bytes at fault can be seen and nothing in them moves the message's line. After maxBytes bytes of
+// text it is cut with "...".
+std::string QuoteForMessage(std::string_view text, std::size_t maxBytes = 40);

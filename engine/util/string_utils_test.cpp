@@ -73,3 +73,26 @@ TEST(StringUtils, FormatStringIsBoundedTo2047Characters) {
     EXPECT_EQ(out.back(), 'x');
     EXPECT_EQ(FormatString("%s", std::string(2047, 'y').c_str()).size(), 2047u);
 }
+
+// What a message quotes from a file shows every byte and stays on one line.
+TEST(StringUtils, QuoteForMessageEscapesWhatCannotBeSeen) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text, quoted;
+    } cases[] = {
+        {"mpb", "\"mpb\""},
+        {"m\0"s, "\"m\\0\""},
+        {"a\tb\r\nc\x01\x7f", "\"a\\tb\\r\\nc\\x01\\x7f\""},
+        {"say \"\\\"", "\"say \\\"\\\\\\\"\""},
+        {"\xff\xfem\0"s, "\"\\xff\\xfem\\0\""},                   // a UTF-16 byte-order mark
+        {"\xef\xbb\xbfm", "\"\\xef\\xbb\\xbfm\""},                // a UTF-8 one is invisible too
+        {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},  // letters are shown
+        {"\xc3", "\"\\xc3\""},                                  // half a character
+        {"\xc0\xaf\xed\xa0\x80", "\"\\xc0\\xaf\\xed\\xa0\\x80\""},  // overlong, a surrogate
+        {"\xc2\x85\xe2\x80\xa8", "\"\\xc2\\x85\\xe2\\x80\\xa8\""},  // line breaks in disguise
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuoteForMessage(c.text), c.quoted);
+    EXPECT_EQ(QuoteForMessage(std::string(41, 'x')), "\"" + std::string(40, 'x') + "...\"");
+    EXPECT_EQ(QuoteForMessage(std::string(40, 'x')), "\"" + std::string(40, 'x') + "\"");
+    EXPECT_EQ(QuoteForMessage("abc\xc3\xa9", 4), "\"abc\xc3\xa9\"");  // a character is not split
+}
