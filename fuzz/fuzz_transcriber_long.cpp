@@ -1,7 +1,10 @@
 // Fuzz target: the transcriber on long scripts. The script target caps its input at a few
 // kilobytes, so costs that grow faster than the text (copying on every append, memory per
-// character) never show there. Here a short pattern is repeated to a script of up to 256 KB:
-// the first byte chooses the length (4 KB steps), the rest is the pattern.
+// character) never show there. Here a short pattern is repeated to a script of up to 128 KB:
+// the first byte chooses the length (2 KB steps), the rest is the pattern. At 128 KB a cost per
+// letter that grows with the word still runs past the timeout, while the linear one stays inside
+// a fifth of it under the sanitizers (256 KB of one letter took 4 s, too near the timeout when
+// several targets share the cores).
 #include <cstdlib>
 #include <string>
 
@@ -11,7 +14,7 @@
 namespace {
 
 constexpr size_t kMaxPattern = 64;
-constexpr size_t kLengthStep = 4096;
+constexpr size_t kLengthStep = 2048;
 
 CTranscriber* NumbersOnlyTranscriber() {
     // Long runs of words would only measure the dictionary; a small one keeps the rest in view.
