@@ -176,6 +176,8 @@ TEST_F(DocumentOpenTest, AudioThatCannotBeLoadedSaysWhatIsWrong) {
     Write(dir_ / "damaged.ogg", "OggS and then nothing that decodes");
     Write(dir_ / "damaged.sph", "NIST_1A\n   1024\nthe header ends here");
     Write(dir_ / "music.flac", std::string("fLaC\0\0\0\x22", 8) + "stream info and frames");
+    Write(dir_ / "music.wav", std::string("fLaC\0\0\0\x22", 8) + "stream info and frames");
+    fs::create_symlink(dir_ / "loop.wav", dir_ / "loop.wav");
     ASSERT_TRUE(WriteBytes((dir_ / "silent.wav").string(), BuildWav(WavSpec(), {})));
     struct Case {
         fs::path path;
@@ -189,6 +191,8 @@ TEST_F(DocumentOpenTest, AudioThatCannotBeLoadedSaysWhatIsWrong) {
         {dir_ / "damaged.ogg", "is not a readable Ogg Vorbis file"},
         {dir_ / "damaged.sph", "is not a valid NIST sphere file"},
         {dir_ / "music.flac", "is not a recording this program reads"},
+        {dir_ / "music.wav", "is not a recording this program reads"},
+        {dir_ / "loop.wav", "its symbolic links lead round in a loop (too many levels of symbolic links)"},
         {dir_ / "silent.wav", "holds no sound: the recording has no samples"},
         {dir_ / "absent.wav", "could not be found"},
     };

@@ -56,6 +56,9 @@ const char* GetErrorMessage(int code) {
         return "Sorry, the file is not a phone constraints file.";
     case kErrBadTrigram:
         return "Sorry, the file holds no phone trigram counts.";
+    case kErrLinkLoop:
+        return "Sorry, the file cannot be reached: its symbolic links lead round in a loop (too many levels of "
+               "symbolic links).";
     default:
         return "Sorry, the operation could not be completed because an internal error occurred";
     }

@@ -46,7 +46,9 @@ TEST(GetErrorMessage, CodeToTextTable) {
         {39, "Sorry, the lexicon file is damaged or cut short, or is not a lexicon file."},
         {40, "Sorry, the file is not a phone constraints file."},
         {41, "Sorry, the file holds no phone trigram counts."},
-        {42, internal},
+        {42, "Sorry, the file cannot be reached: its symbolic links lead round in a loop (too many levels of "
+             "symbolic links)."},
+        {43, internal},
         {-1, internal},
         {1 << 30, internal},
     };

@@ -97,7 +97,8 @@ int OpenByContent(const char* path, AudioFileKind kind, CPCMStream** made, CProg
     // Plug-ins are chosen by the extension they claim for this kind.
     case AudioFileKind::kOgg: return OpenWithPlugins(path, "content.ogg", made, kErrBadData);
     case AudioFileKind::kMpeg: return OpenWithPlugins(path, "content.mp3", made, kErrBadData);
-    case AudioFileKind::kUnknown: break;
+    case AudioFileKind::kUnknown:
+    case AudioFileKind::kNotRead: break;
     }
     return kErrBadData;
 }
@@ -123,7 +124,8 @@ int CodeForKind(int code, AudioFileKind kind) {
     case AudioFileKind::kNist: return kErrBadNist;
     case AudioFileKind::kMpeg: return kErrBadMp3;
     case AudioFileKind::kOgg: return kErrBadOgg;
-    case AudioFileKind::kUnknown: break;
+    case AudioFileKind::kUnknown:
+    case AudioFileKind::kNotRead: break;
     }
     return kErrNotRecording;
 }

@@ -88,6 +88,15 @@ TEST(AudioFileOpen, FilesThatDoNotOpenSayWhatTheyAre) {
     const std::vector<unsigned char> flac(flacText.begin(), flacText.end());
     const std::vector<unsigned char> junk(300, 0x21);
     const std::vector<unsigned char> oggHead = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Formats read nowhere here, whose bytes no reader may take for a damaged file of its own.
+    const auto bytesOf = [](const std::string& head) {
+        std::vector<unsigned char> b(head.begin(), head.end());
+        for (int i = 0; i < 400; ++i) b.push_back(static_cast<unsigned char>(i * 97 ^ 0xFF));
+        return b;
+    };
+    const std::vector<unsigned char> aiff = bytesOf(std::string("FORM\0\0\x01\x90" "AIFFCOMM", 16));
+    const std::vector<unsigned char> rf64 = bytesOf(std::string("RF64\xFF\xFF\xFF\xFFWAVEds64", 16));
+    const std::vector<unsigned char> m4a = bytesOf(std::string("\0\0\0\x20" "ftypM4A ", 12));
     const struct {
         const char* name;
         const std::vector<unsigned char>* bytes;
@@ -97,7 +106,9 @@ TEST(AudioFileOpen, FilesThatDoNotOpenSayWhatTheyAre) {
         {"cut.sph", &cutNist, kErrBadNist},      {"nist", &cutNist, kErrBadNist},
         {"packed.sph", &shortened, kErrCompressedNist}, {"packed.wav", &shortened, kErrCompressedNist},
         {"junk.sph", &junk, kErrBadNist},        {"junk.wav", &junk, kErrBadData},
-        {"music.flac", &flac, kErrNotRecording}, {"music.mp3", &flac, kErrBadMp3},
+        {"music.flac", &flac, kErrNotRecording}, {"music.mp3", &flac, kErrNotRecording},
+        {"music.wav", &flac, kErrNotRecording},  {"aiff.wav", &aiff, kErrNotRecording},
+        {"big.wav", &rf64, kErrNotRecording},    {"m4a.mp3", &m4a, kErrNotRecording},
         {"head.ogg", &oggHead, kErrBadOgg},      {"head.wav", &oggHead, kErrBadOgg},
     };
     for (const auto& c : cases) {
@@ -108,7 +119,9 @@ TEST(AudioFileOpen, FilesThatDoNotOpenSayWhatTheyAre) {
     // would block the reader for ever.
     std::filesystem::create_directories(dir.File("folder.wav"));
     ASSERT_EQ(::mkfifo(dir.File("pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(dir.File("loop.wav").c_str(), dir.File("loop.wav").c_str()), 0);
     EXPECT_EQ(OpenResult(dir.File("folder.wav")), kErrIsFolder);
+    EXPECT_EQ(OpenResult(dir.File("loop.wav")), kErrLinkLoop);  // not called missing
     EXPECT_EQ(OpenResult(dir.File("pipe.wav")), kErrIsPipe);
     EXPECT_EQ(OpenResult("/dev/null"), kErrIsDevice);
 }

@@ -111,8 +111,7 @@ int Mp3AudioSource::Decode(const char* path) {
     unsigned char head[kAudioSignatureBytes];
     if (std::fseek(file, 0, SEEK_SET) != 0) return kErrBadData;
     const AudioFileKind kind = IdentifyAudioBytes(head, std::fread(head, 1, sizeof head, file));
-    if (kind == AudioFileKind::kWave || kind == AudioFileKind::kNist || kind == AudioFileKind::kOgg)
-        return kErrBadData;
+    if (kind != AudioFileKind::kUnknown && kind != AudioFileKind::kMpeg) return kErrBadData;
 
     long rate = 0;
     int channels = 0;

@@ -33,4 +33,5 @@ enum EngineErrorCode : int {
     kErrBadLexicon = 39,
     kErrBadConstraints = 40,
     kErrBadTrigram = 41,
+    kErrLinkLoop = 42,  // its symbolic links lead round in a loop: nothing can be read there
 };

@@ -19,6 +19,13 @@
 
 namespace {
 
+// The reason an open or stat of a path failed. A loop of symbolic links reads as the system's bare
+// "Too many levels of symbolic links", which users do not take for a loop.
+std::string OpenFailureReason(int err) {
+    if (err == ELOOP) return "its symbolic links lead round in a loop (too many levels of symbolic links)";
+    return std::strerror(err);
+}
+
 // The one reader behind ReadWholeFile and ReadRegularFile. Reads from the descriptor it checked, so
 // a path swapped meanwhile is not read, and stops at maxBytes also for a file that grows or a
 // device that never ends. False with error naming the file and the reason; never throws.
@@ -36,7 +43,7 @@ bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, bool regular
     out->clear();
     // Non-blocking for regular files only, so that opening a pipe with no writer does not wait.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regular_only ? O_NONBLOCK : 0));
-    if (fd < 0) return fail(std::strerror(errno));
+    if (fd < 0) return fail(OpenFailureReason(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
@@ -90,7 +97,9 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string*
 
 int NotOrdinaryFileCode(const char* path) {
     struct stat st {};
-    if (!path || ::stat(path, &st) != 0 || S_ISREG(st.st_mode)) return kErrNone;
+    if (!path) return kErrNone;
+    if (::stat(path, &st) != 0) return errno == ELOOP ? kErrLinkLoop : kErrNone;
+    if (S_ISREG(st.st_mode)) return kErrNone;
     if (S_ISDIR(st.st_mode)) return kErrIsFolder;
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return kErrIsDevice;
     if (S_ISFIFO(st.st_mode)) return kErrIsPipe;

@@ -18,7 +18,8 @@ constexpr std::size_t kMaxConstraintFileBytes = std::size_t{1} << 20;  // phone 
 
 // The whole file at path, when it holds at most maxBytes; works on pipes and devices too, reading
 // no more than maxBytes + 1 bytes. False with error (when given) naming the file and the reason:
-// it does not open, is a folder, is larger than maxBytes, or a read failed. Never throws.
+// it does not open (the system's reason; for a loop of symbolic links one that says so), is a
+// folder, is larger than maxBytes, or a read failed. Never throws.
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string* out, std::string* error = nullptr);
 // The same for files a user names in a document (models, textures, material libraries, character
 // files): only a regular file is read; a folder, device, pipe or socket fails without blocking or
@@ -26,7 +27,8 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string* o
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out, std::string* error = nullptr);
 
 // 0 when path names an ordinary file or nothing at all (its reader then says it is missing); else
-// what it names instead: kErrIsFolder, kErrIsDevice, kErrIsPipe or kErrNotOrdinaryFile. Checked
+// what it names instead: kErrIsFolder, kErrIsDevice, kErrIsPipe or kErrNotOrdinaryFile, or
+// kErrLinkLoop when its symbolic links lead round in a loop (so it is not called missing). Checked
 // before a reader opens a file the user named: a pipe would block it and a folder would read as a
 // damaged file.
 int NotOrdinaryFileCode(const char* path);

@@ -105,8 +105,10 @@ TEST(FileUtils, ReadRegularFileReadsOnlyBoundedRegularFiles) {
     char folder[] = "/tmp/murmurex_regular_XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string pipe = std::string(folder) + "/pipe", dangling = std::string(folder) + "/gone";
+    const std::string loop = std::string(folder) + "/loop";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // no writer: opening it must not wait for one
     ASSERT_EQ(::symlink("/nonexistent/file", dangling.c_str()), 0);
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
     const struct {
         std::string path;
         std::size_t limit;
@@ -119,6 +121,7 @@ TEST(FileUtils, ReadRegularFileReadsOnlyBoundedRegularFiles) {
         {folder, 1000, false, "is a folder"},
         {pipe, 1000, false, "not a regular file"},
         {dangling, 1000, false, "No such file"},
+        {loop, 1000, false, "\": its symbolic links lead round in a loop (too many levels of symbolic links)"},
     };
     for (const auto& c : cases) {
         std::string bytes = "old", error;
@@ -132,6 +135,7 @@ TEST(FileUtils, ReadRegularFileReadsOnlyBoundedRegularFiles) {
     }
     ::unlink(pipe.c_str());
     ::unlink(dangling.c_str());
+    ::unlink(loop.c_str());
     ::rmdir(folder);
 }
 
@@ -140,17 +144,22 @@ TEST(FileUtils, PathsThatAreNoFileAndReasonsWithoutThePath) {
     ScratchFile file("x");
     char folder[] = "/tmp/murmurex_kindsXXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string pipe = std::string(folder) + "/pipe";
+    const std::string pipe = std::string(folder) + "/pipe", loop = std::string(folder) + "/a";
+    const std::string loopBack = std::string(folder) + "/b";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(loopBack.c_str(), loop.c_str()), 0);  // a -> b -> a
+    ASSERT_EQ(::symlink(loop.c_str(), loopBack.c_str()), 0);
     const struct {
         std::string path;
         int code;
     } cases[] = {
         {file.path(), kErrNone}, {"/nonexistent/file", kErrNone}, {folder, kErrIsFolder},
-        {"/dev/null", kErrIsDevice}, {pipe, kErrIsPipe},
+        {"/dev/null", kErrIsDevice}, {pipe, kErrIsPipe}, {loop, kErrLinkLoop},
     };
     for (const auto& c : cases) EXPECT_EQ(NotOrdinaryFileCode(c.path.c_str()), c.code) << c.path;
     ::unlink(pipe.c_str());
+    ::unlink(loop.c_str());
+    ::unlink(loopBack.c_str());
     ::rmdir(folder);
 
     std::string bytes, error;

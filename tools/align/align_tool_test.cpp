@@ -226,6 +226,8 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
     std::ofstream(dir + "junk.ogg", std::ios::binary) << "OggS" << std::string(400, 'j');
     std::ofstream(dir + "damaged.sph", std::ios::binary) << "NIST_1A\n   1024\nthe header ends here";
     std::ofstream(dir + "music.flac", std::ios::binary) << std::string("fLaC\0\0\0\x22", 8) << std::string(400, 'f');
+    std::ofstream(dir + "music.wav", std::ios::binary) << std::string("fLaC\0\0\0\x22", 8) << std::string(400, 'f');
+    std::filesystem::create_symlink(dir + "loop.wav", dir + "loop.wav");
     // Lexicons: a header and nothing of its packed block; a header of version 2.
     const std::string tail = std::string("\0Lingo\0\x07\0\0\0\0\0\0\0", 15);
     std::ofstream(dir + "damaged.zlex", std::ios::binary) << "TCID\x01" << tail;
@@ -246,6 +248,8 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
         {dir + "junk.ogg", text + "'" + dir + "junk.ogg'", 38, "is not a readable Ogg Vorbis file"},
         {dir + "damaged.sph", text + "'" + dir + "damaged.sph'", 35, "is not a valid NIST sphere file"},
         {dir + "music.flac", text + "'" + dir + "music.flac'", 34, "is not a recording this program reads"},
+        {dir + "music.wav", text + "'" + dir + "music.wav'", 34, "is not a recording this program reads"},
+        {dir + "loop.wav", text + "'" + dir + "loop.wav'", 42, "symbolic links lead round in a loop"},
         {dir + "damaged.zlex", text + "--lexicon '" + dir + "damaged.zlex' '" + kWav + "'", 39,
          "the lexicon file is damaged"},
         {dir + "newer.zlex", text + "--lexicon '" + dir + "newer.zlex' '" + kWav + "'", 21,
