@@ -542,6 +542,34 @@ TEST_F(ViewerBarTest, ATextureThatCannotBeDecodedIsNamedOnceInTheOutputWindow) {
     EXPECT_EQ(log.text.rfind("Warning: ", 0), 0u) << log.text;
 }
 
+// A character made on Windows names its model "OPEN.X", found on disk as "Open.x": a pack saved
+// as "OPEN.X" would be the file its next load finds, so it is refused as the model's own name is.
+TEST_F(ViewerBarTest, APackNamedAsAModelInAnotherCaseIsRefused) {
+    head_test::temp_folder dir;
+    dir.WriteModel("Open.x", head_test::FanMesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}));
+    dir.Write("windows.txt", std::string("single_model\r\nx 1 OPEN.X 1\r\n"));
+    TestBar& b = MakeBar();
+    actors.AddActor("windows", dir.Path() + "windows.txt");
+    Deliver();
+    ASSERT_EQ(Selected(), "windows");
+    for (const char* name : {"OPEN.X", "Open.x"}) {
+        prompts.files.push_back(dir.Path() + name);
+        EXPECT_FALSE(b.OnSaveCompiledCharacter()) << name;
+        EXPECT_EQ(prompts.messages.back(), PackOverSourceMessage(dir.Path() + "Open.x"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "OPEN.X"));
+    prompts.files.push_back(dir.Path() + "windows.zcpk");
+    EXPECT_TRUE(b.OnSaveCompiledCharacter());
+    // The character still loads from its own model.
+    actors.SelectActor(actors.GetFirstActor());
+    Deliver();
+    prompts.messages.clear();
+    actors.AddActor("windows again", dir.Path() + "windows.txt");
+    Deliver();
+    EXPECT_EQ(Selected(), "windows again");
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
 // A whole character followed by text it cannot read (a "#comment" with no blank): the head is
 // shown as far as the file could be read, and the Output Window names the line left out.
 TEST_F(ViewerBarTest, ACharacterWithTextItCannotReadAtItsEndIsShownAndTheLineNamed) {

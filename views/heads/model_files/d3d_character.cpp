@@ -334,7 +334,9 @@ d3d_model* d3d_character::LoadModel(const std::string& folder, const std::string
         if (!bytes.data) why = "the program holds no such model";
         ok = bytes.data && model->LoadFromMemory(textures, bytes.data, bytes.size, kModelKindX, &why);
     } else {
-        const std::string path = FindFileIgnoringCase(folder + name);
+        const file_lookup lookup = LookUpFileIgnoringCase(folder + name);
+        const std::string& path = lookup.second;
+        model_files_[name] = lookup;
         why = NotAModelFile(path);
         ok = why.empty() && model->LoadFromFile(textures, path, IsObjName(path) ? kModelKindObj : kModelKindX, &why);
         // The reader names the file it could not read; the caller names the model itself.
@@ -650,13 +652,15 @@ bool d3d_character::CheckMorphs(std::string* error) const {
     return true;
 }
 
-std::vector<std::string> d3d_character::SourceFiles() const {
-    std::vector<std::string> files;
-    for (const auto& [name, model] : model_cache)
-        if (model)
-            for (const std::string& path : model->SourcePaths()) files.push_back(path);
-    for (const auto& [name, texture] : textures.Textures()) files.push_back(name);
-    files.insert(files.end(), textures.FailedNames().begin(), textures.FailedNames().end());
+std::vector<std::pair<std::string, std::string>> d3d_character::SourceFiles() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, model] : model_cache) {
+        if (!model) continue;
+        if (auto file = model_files_.find(name); file != model_files_.end()) files.push_back(file->second);
+        files.insert(files.end(), model->SourceFiles().begin(), model->SourceFiles().end());
+    }
+    for (const auto& [name, texture] : textures.Textures()) files.emplace_back(name, name);
+    for (const std::string& name : textures.FailedNames()) files.emplace_back(name, name);
     return files;
 }
 

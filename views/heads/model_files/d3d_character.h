@@ -95,8 +95,10 @@ public:
     // pack would not read back (a model the stored centre moves beyond float, say).
     std::vector<uint8_t> WriteCharacterPack(std::string* error = nullptr) const;
     // The files a character read from a text file was built from (models, material libraries,
-    // textures, also those that did not load), which a pack must not be written over.
-    std::vector<std::string> SourceFiles() const;
+    // textures, also those that did not load), which a pack must not be written over nor stand in
+    // for: each as the character named it (folder and name, as the lookup reads them) and as found
+    // on disk, which may be spelled in another case.
+    std::vector<std::pair<std::string, std::string>> SourceFiles() const;
 
     // error: why the model cannot be loaded, as a clause ("it is a folder, not a file").
     d3d_model* LoadModel(const std::string& folder, const std::string& name, std::string* error = nullptr);
@@ -132,6 +134,8 @@ private:
 
     message_fn message_;
     skipped_text skipped_;
+    // Each cached model's file, as named and as found.
+    std::map<std::string, std::pair<std::string, std::string>> model_files_;
     // The folder of the character text file; empty for a pack or the built-in models.
     std::string folder_;
 };

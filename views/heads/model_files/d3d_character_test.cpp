@@ -106,6 +106,15 @@ TEST(Character, AWindowsMadeCharacterFindsItsFilesDespiteCaseAndBackslashes) {
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(c.morphs.count("AA"), 1u);
     ASSERT_EQ(c.morphs.count("m"), 1u);
+    // Every file as the character named it and as found, for a pack that must not stand in for one.
+    const std::vector<std::pair<std::string, std::string>> sources = c.SourceFiles();
+    for (const auto& [named, found] : std::vector<std::pair<std::string, std::string>>{
+             {"Rest.X", "rest.x"}, {"mouth/Mats/Skin.MTL", "mouth/mats/skin.mtl"}, {"Tex/Face.JPG", "tex/face.jpg"},
+             {"Mouth/AA.x", "mouth/aa.x"}, {"tex/face.jpg", "tex/face.jpg"}}) {
+        EXPECT_NE(std::find(sources.begin(), sources.end(), std::pair(dir.Path() + named, dir.Path() + found)),
+                  sources.end())
+            << named;
+    }
     // One texture on disk, found under three spellings and shared by every model.
     EXPECT_EQ(c.textures.Textures().size(), 1u);
     EXPECT_TRUE(c.textures.Failures().empty());
@@ -619,9 +628,11 @@ TEST(CharacterPack, KeepsObjMaterialsAndSameNamedTexturesApart) {
     std::istringstream in("AUX b/eyes.x 0 0 0\nsingle_model\nx 1 a/head.obj 1\n");
     std::string error;
     ASSERT_TRUE(c.LoadCharacterFile(in, dir.Path(), nullptr, &error)) << error;
-    const std::vector<std::string> sources = c.SourceFiles();
+    const std::vector<std::pair<std::string, std::string>> sources = c.SourceFiles();
     for (const char* file : {"a/head.obj", "a/head.mtl", "a/skin.tga", "b/eyes.x", "b/skin.tga"})
-        EXPECT_NE(std::find(sources.begin(), sources.end(), dir.Path() + file), sources.end()) << file;
+        EXPECT_NE(std::find(sources.begin(), sources.end(), std::pair(dir.Path() + file, dir.Path() + file)),
+                  sources.end())
+            << file;
 
     const std::vector<uint8_t> pack = c.WriteCharacterPack();
     d3d_character back;

@@ -28,12 +28,11 @@ bool d3d_model::LoadFromFile(d3d_texture_mgr& textures, const std::string& path,
             return false;
         }
         bytes = reader.SelfContainedBytes();
-        if (!reader.LibraryPath().empty()) source_paths_.push_back(reader.LibraryPath());
+        if (!reader.Library().second.empty()) source_files_.push_back(reader.Library());
     } else {
         if (error) *error = "unknown model kind";
         return false;
     }
-    source_paths_.insert(source_paths_.begin(), path);
     if (!Setup(textures, &path, "", file)) return false;
     source_bytes_ = std::move(bytes);
     return true;
@@ -74,7 +73,11 @@ bool d3d_model::Setup(d3d_texture_mgr& textures, const std::string* path, const 
         if (!m.texture_file.empty()) {
             // Models made on Windows name their textures with backslashes and in any case.
             const std::string named = folder + WithForwardSlashes(m.texture_file);
-            const std::string full = path ? FindFileIgnoringCase(named) : named;
+            std::string full = named;
+            if (path) {
+                source_files_.push_back(LookUpFileIgnoringCase(named));
+                full = source_files_.back().second;
+            }
             record.texture = textures.Find(full);
             if (!record.texture && path && !textures.HasFailed(full)) {
                 std::string why;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "views/heads/model_files/d3d_mesh.h"
@@ -49,8 +50,9 @@ public:
     // since. Empty after ReleaseSourceBytes.
     const std::vector<uint8_t>& SourceBytes() const { return source_bytes_; }
     void ReleaseSourceBytes() { std::vector<uint8_t>().swap(source_bytes_); }
-    // The files a load from a file read: the model and its material library.
-    const std::vector<std::string>& SourcePaths() const { return source_paths_; }
+    // The files a load from a file looked up beside the model: its material library and its
+    // textures (also those that did not load), each as named and as found.
+    const std::vector<std::pair<std::string, std::string>>& SourceFiles() const { return source_files_; }
 
     int VertexCount() const { return vertex_count_; }
     const std::vector<ObjMaterial>& Materials() const { return materials_; }
@@ -65,5 +67,5 @@ private:
     std::vector<float> positions_;
     int vertex_count_ = 0;
     std::vector<uint8_t> source_bytes_;
-    std::vector<std::string> source_paths_;
+    std::vector<std::pair<std::string, std::string>> source_files_;
 };

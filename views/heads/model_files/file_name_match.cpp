@@ -16,11 +16,21 @@ std::string WithForwardSlashes(const std::string& name) {
     return out;
 }
 
+namespace {
+
+// "mouth/../tex/a.jpg" and "tex/a.jpg" are one texture, loaded once.
+std::string Wanted(const std::string& path) {
+    const std::string wanted = WithForwardSlashes(path);
+    return wanted.empty() ? wanted : fs::path(wanted).lexically_normal().string();
+}
+
+}  // namespace
+
+file_lookup LookUpFileIgnoringCase(const std::string& path) { return {Wanted(path), FindFileIgnoringCase(path)}; }
+
 std::string FindFileIgnoringCase(const std::string& path) {
-    // "mouth/../tex/a.jpg" and "tex/a.jpg" are one texture, loaded once.
-    std::string wanted = WithForwardSlashes(path);
+    const std::string wanted = Wanted(path);
     if (wanted.empty()) return wanted;
-    wanted = fs::path(wanted).lexically_normal().string();
     std::error_code ec;
     if (fs::exists(wanted, ec)) return wanted;
     const fs::path asked(wanted);

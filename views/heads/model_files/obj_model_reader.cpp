@@ -198,8 +198,8 @@ int32_t ObjModelReader::ReadObj(std::istream& in, const std::string& folder, boo
 int32_t ObjModelReader::ReadMtl(const std::string& library, const std::string& folder) {
     // A library is any path the file names, ".." included: only a bounded regular file is read,
     // anything else is a missing library.
-    const std::string file = FindFileIgnoringCase(folder + library);
-    library_path_ = file;
+    library_ = LookUpFileIgnoringCase(folder + library);
+    const std::string& file = library_.second;
     std::vector<uint8_t> bytes;
     std::string why;
     if (!ReadHeadFile(file, bytes, &why)) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "views/heads/model_files/d3d_mesh.h"
+#include "views/heads/model_files/file_name_match.h"
 
 // Result codes of a load, as the model loader reports them.
 constexpr int32_t kObjFileMissing = static_cast<int32_t>(0x80030002);
@@ -31,8 +32,8 @@ public:
     // After BuildMesh: the OBJ file as read followed by its material library, which
     // BuildMeshFromMemory reads back as the same model with the same materials.
     std::vector<uint8_t> SelfContainedBytes() const;
-    // The material library read by BuildMesh; empty when the file names none.
-    const std::string& LibraryPath() const { return library_path_; }
+    // The material library read by BuildMesh, as named and as found; empty when the file names none.
+    const file_lookup& Library() const { return library_; }
 
     std::string error;
 
@@ -51,5 +52,5 @@ private:
     std::map<corner_key, uint32_t> corners_seen_;
     std::vector<uint8_t> obj_bytes_;
     std::vector<uint8_t> library_bytes_;
-    std::string library_path_;
+    file_lookup library_;
 };
