@@ -182,9 +182,15 @@ bool CreateAcousticModel(CPhonarcDoc& doc, CAccousticHMM** out) {
         }
         return MakeAcousticModel(doc, data, size, out);
     }
-    std::string bytes;
-    if (!ReadWholeFile(doc.settings().model_uri, kModelFileLimit, &bytes)) {
+    std::string bytes, why;
+    // A pipe is refused, not waited on: the window would hang until something wrote to it.
+    const int code = ReadModelFile(doc.settings().model_uri, kModelFileLimit, &bytes, &why);
+    if (code == kErrFileNotFound) {
         Tell(doc, Format(kTextModelFileMissing, doc.settings().external_model));
+        return false;
+    }
+    if (code != 0) {
+        Tell(doc, Format(kTextModelFileUnreadable, doc.settings().external_model) + why + ".");
         return false;
     }
     return MakeAcousticModel(doc, bytes.data(), static_cast<int>(bytes.size()), out);

@@ -28,6 +28,8 @@ inline constexpr const char* kTextTextlessLipsync = "Textless Lipsync";
 inline constexpr const char* kTextNoModelResource = "Internal Error: No Model Resource";
 inline constexpr const char* kTextModelFileMissing =
     "The operation cannot be completed because the specified model file '%s' could not be found";
+inline constexpr const char* kTextModelFileUnreadable =
+    "The operation cannot be completed because the specified model file '%s' cannot be read: ";
 inline constexpr const char* kTextTrigramFailed =
     "The Language Model could not be loaded. Turning off Language model preference";
 inline constexpr const char* kTextPerformingRecognition = "Performing Recognition...";

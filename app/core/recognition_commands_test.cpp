@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "app/core/output_log.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
+#include "app/core/unblocked_pipe_test_support.h"
 #include "engine/api/error_messages.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "model/edit_actions.h"
@@ -266,6 +268,8 @@ TEST_F(RecognitionCommandsTest, AligningAScriptWithMarkupAgainKeepsOneEventEach)
 TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy) {
     const fs::path junk = dir_ / "junk.hmm";
     std::ofstream(junk) << "this is not an acoustic model\n";
+    // A pipe would hold the window until something wrote to it.
+    const UnblockedPipe pipe((dir_ / "pipe.hmm").string());
     fake_script script(doc_.get());
     recognition_context context;
     context.script = &script;
@@ -273,19 +277,25 @@ TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy
         const char* model;  // empty: the built-in mixed model
         const char* script;
         const char* message;  // the start of the text shown
+        const char* reason;   // in the text, or empty
     } cases[] = {
-        {"", "", "Please enter the text script for your audio file in the Script Editor below and then try again."},
-        {"missing.hmm", "hello", "The operation cannot be completed because the specified model file '"},
-        {"junk.hmm", "hello", ""},  // the engine's own text, checked below
+        {"", "", "Please enter the text script for your audio file in the Script Editor below and then try again.", ""},
+        {"missing.hmm", "hello", "The operation cannot be completed because the specified model file '", "found"},
+        {"pipe.hmm", "hello", "The operation cannot be completed because the specified model file '",
+         "pipe.hmm' cannot be read: it is a pipe, not an ordinary file."},
+        {"junk.hmm", "hello", "", ""},  // the engine's own text, checked below
     };
     for (const auto& c : cases) {
         prompts_.messages.clear();
         script.text = c.script;
         doc_->settings().external_model = *c.model ? (dir_ / c.model).string() : "";
         doc_->settings().model_uri = *c.model ? doc_->settings().external_model : "GENERIC_HMM";
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(OnAlignTextWithAudio(*doc_, context), -1) << c.model;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.model;
         ASSERT_EQ(prompts_.messages.size(), 1u) << c.model;
         EXPECT_EQ(prompts_.messages[0].rfind(c.message, 0), 0u) << prompts_.messages[0];
+        EXPECT_NE(prompts_.messages[0].find(c.reason), std::string::npos) << prompts_.messages[0];
         EXPECT_TRUE(Track().phonemes.empty());
         EXPECT_FALSE(doc_->GetUndoManager().CanUndo(doc_.get(), 1));
     }

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "engine/api/error_messages.h"
@@ -76,39 +75,20 @@ int MakeModel(const RecognitionParams& p, bool textBased, engine_guard<CAccousti
     return 0;
 }
 
-// Why a constraints text does not load: its first token that names no phoneme.
+// Why a constraints text does not load: the line and the token at fault.
 std::string ConstraintsFault(const CAccousticHMM& model, const std::string& text) {
-    constexpr size_t kShown = 40;  // a binary file may hold one huge token
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) {
-        std::vector<uint16_t> indices;
-        if (!model.LabelsToIndices(token.c_str(), &indices)) {
-            if (token.size() > kShown) token = token.substr(0, kShown) + "...";
-            return "\"" + token + "\" is not a phoneme code";
-        }
-        int ms = 0;
-        if (!(in >> ms)) break;
-    }
-    return "it is not a phone constraints file";
-}
-
-// Why a file the run reads whole did not read: the code (a folder, a missing file, else the
-// kind's own "not such a file" code) and the reader's reason without the file's name.
-int ReadFailure(const std::string& path, const std::string& error, int kindCode, std::string* why) {
-    *why = ReasonWithoutPath(error, path);
-    const int notFile = NotOrdinaryFileCode(path.c_str());
-    if (notFile == kErrIsFolder) return notFile;
-    return FileExists(path.c_str()) ? kindCode : kErrFileNotFound;
+    const std::string fault = DescribeConstraintsFault(model, text);
+    return fault.empty() ? "it is not a phone constraints file" : fault;
 }
 
 // A phone constraints file: 0, or the code saying what is wrong with it and in why the reason.
 // A file that fails leaves the model no constraints.
 int LoadConstraintsFile(const std::string& path, CAccousticHMM* model, std::string* why) {
     std::string text, error;
-    if (!ReadWholeFile(path, kMaxConstraintFileBytes, &text, &error)) {
+    // Only an ordinary file: a pipe would wait for a writer, a device never end.
+    if (!ReadRegularFile(path, kMaxConstraintFileBytes, &text, &error)) {
         model->ClearConstraints();
-        return ReadFailure(path, error, kErrBadConstraints, why);
+        return FileReadFailure(path, error, kErrBadConstraints, why);
     }
     if (LoadPhoneConstraintsIntoHMM(model, text.data(), static_cast<int>(text.size()), 0) == 0) return 0;
     *why = ConstraintsFault(*model, text);
@@ -118,7 +98,7 @@ int LoadConstraintsFile(const std::string& path, CAccousticHMM* model, std::stri
 // A phone trigram file, as above.
 int LoadTrigramFile(const std::string& path, CAccousticHMM* model, std::string* why) {
     std::string text, error;
-    if (!ReadWholeFile(path, kMaxTrigramFileBytes, &text, &error)) return ReadFailure(path, error, kErrBadTrigram, why);
+    if (!ReadRegularFile(path, kMaxTrigramFileBytes, &text, &error)) return FileReadFailure(path, error, kErrBadTrigram, why);
     if (LoadTrigramIntoHMM(model, text.data(), static_cast<int>(text.size()), 0) == 0) return 0;
     *why = "it holds no phone trigram counts";
     return kErrBadTrigram;
@@ -228,6 +208,23 @@ void TakeRecords(ISyncResultsCollection* collection, RecognitionResult* result) 
 bool Cancelled(CProgress* progress) { return progress && progress->Progress(0, 0); }
 
 }  // namespace
+
+int FileReadFailure(const std::string& path, const std::string& error, int kindCode, std::string* why) {
+    *why = ReasonWithoutPath(error, path);
+    // The reader says "not a regular file" of all of these; say which.
+    const int notFile = NotOrdinaryFileCode(path.c_str());
+    if (notFile == kErrIsDevice) *why = "it is a device, not an ordinary file";
+    if (notFile == kErrIsPipe) *why = "it is a pipe, not an ordinary file";
+    if (notFile == kErrNotOrdinaryFile) *why = "it is not an ordinary file";
+    if (notFile != kErrNone) return notFile;
+    return FileExists(path.c_str()) ? kindCode : kErrFileNotFound;
+}
+
+int ReadModelFile(const std::string& path, std::size_t maxBytes, std::string* bytes, std::string* why) {
+    std::string error;
+    if (ReadRegularFile(path, maxBytes, bytes, &error)) return 0;
+    return FileReadFailure(path, error, kErrBadData, why);
+}
 
 int RunRecognition(const RecognitionParams& p, RecognitionResult* result) {
     *result = RecognitionResult();

@@ -3,6 +3,7 @@
 // trainer's realignment all call RunRecognition, so every figure is measured on the shipped route.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,3 +108,12 @@ struct RecognitionResult {
 // result->code. Callable from several threads at once when each call has its own model,
 // transcriber and articulator (or none given).
 int RunRecognition(const RecognitionParams& params, RecognitionResult* result);
+
+// Why a file the user named did not read (error as ReadRegularFile gives it): the code of what is
+// wrong (kErrIsFolder, kErrIsDevice, kErrIsPipe, kErrNotOrdinaryFile, kErrFileNotFound, else
+// kindCode) and in why the reason without the file's name ("it is a pipe, not an ordinary file").
+int FileReadFailure(const std::string& path, const std::string& error, int kindCode, std::string* why);
+
+// An acoustic model file read whole: an ordinary file only (a pipe is refused, not waited on) of at
+// most maxBytes. 0, or the code of FileReadFailure (kErrBadData when too large) with why.
+int ReadModelFile(const std::string& path, std::size_t maxBytes, std::string* bytes, std::string* why);

@@ -5,20 +5,29 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/transcription_view.h"
+#include "app/core/unblocked_pipe_test_support.h"
 #include "engine/api/error_messages.h"
 #include "engine/api/progress.h"
 #include "engine/audio/audio_test_support.h"
 #include "engine/audio/default_audio_readers.h"
 #include "engine/audio/memory_pcm_stream.h"
+#include "engine/recognition/acoustic_hmm.h"
+#include "engine/text/text_encoding.h"
+#include "engine/util/file_utils.h"
+#include "engine/util/resource_data.h"
 
 namespace {
 
@@ -373,4 +382,73 @@ TEST(RecognitionRun, LanguageDataThatDoesNotLoadIsNamedWithItsReason) {
         EXPECT_EQ(r.message.find("WAV"), std::string::npos) << c.what << ": " << r.message;
         EXPECT_TRUE(r.records.empty()) << c.what;
     }
+}
+
+// A pipe named as a constraints, trigram, model or script file is refused at once, named, as the
+// audio and lexicon readers refuse one: opening it would wait for a writer that never comes.
+TEST(RecognitionRun, PipesAreRefusedWithoutWaiting) {
+    Audio audio = Load(kSpeech + "rms_0011_clean.wav");
+    ASSERT_TRUE(audio);
+    audio_test::TempDir dir;
+    int size = 0;
+    const void* image = LoadResourceData(nullptr, kBuiltInResourceType, kGenericModelResource, &size, false);
+    ASSERT_NE(image, nullptr);
+    CAccousticHMM* made = nullptr;
+    ASSERT_EQ(CreateAccHMM(image, size, nullptr, &made), 0);
+    const std::unique_ptr<CAccousticHMM, decltype(&DestroyAccHMM)> model(made, &DestroyAccHMM);
+    using Outcome = std::pair<int, std::string>;  // the code and a message that should name the pipe
+    const auto run = [&](const std::string& pipe, bool constraints) {
+        RecognitionParams p;
+        p.audio = audio.get();
+        (constraints ? p.constraintsFile : p.trigramFile) = pipe;
+        RecognitionResult r;
+        RunRecognition(p, &r);
+        return Outcome(r.code, r.message);
+    };
+    const struct {
+        const char* what;
+        std::function<Outcome(const std::string&)> read;
+    } cases[] = {
+        {"constraints file", [&](const std::string& pipe) { return run(pipe, true); }},
+        {"trigram file", [&](const std::string& pipe) { return run(pipe, false); }},
+        {"model file",
+         [&](const std::string& pipe) {
+             std::string bytes, why;
+             const int code = ReadModelFile(pipe, kMaxModelFileBytes, &bytes, &why);
+             return Outcome(code, "\"" + pipe + "\": " + why);
+         }},
+        {"script file",
+         [&](const std::string& pipe) {
+             std::string text, error, why;
+             if (ReadScriptFile(pipe, &text, nullptr, &error)) return Outcome(0, text);
+             return Outcome(FileReadFailure(pipe, error, kErrFileNotFound, &why), error);
+         }},
+        // The program loads a trigram file the preferences name through the engine's entry point.
+        {"trigram file, entry point",
+         [&](const std::string& pipe) { return Outcome(LoadTrigramFileIntoHMM(model.get(), pipe.c_str(), 0), pipe); }},
+        {"constraints file, entry point",
+         [&](const std::string& pipe) {
+             return Outcome(LoadPhoneConstraintsFileIntoHMM(model.get(), pipe.c_str(), 0), pipe);
+         }},
+    };
+    for (const auto& c : cases) {
+        const UnblockedPipe pipe(dir.File("pipe"));
+        const auto start = std::chrono::steady_clock::now();
+        const auto [code, message] = c.read(pipe.path());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what << " waited on the pipe";
+        EXPECT_EQ(code, kErrIsPipe) << c.what << ": " << message;
+        EXPECT_NE(message.find(pipe.path()), std::string::npos) << c.what << ": " << message;
+    }
+}
+
+// A device given as a constraints file is called one, not a file too large to be constraints.
+TEST(RecognitionRun, ADeviceAsConstraintsIsCalledADevice) {
+    Audio audio = Load(kSpeech + "rms_0011_clean.wav");
+    ASSERT_TRUE(audio);
+    RecognitionParams p;
+    p.audio = audio.get();
+    p.constraintsFile = "/dev/zero";
+    RecognitionResult r;
+    EXPECT_EQ(RunRecognition(p, &r), kErrIsDevice) << r.message;
+    EXPECT_NE(r.message.find("\"/dev/zero\": it is a device, not an ordinary file"), std::string::npos) << r.message;
 }

@@ -51,7 +51,8 @@ const char* const kUsage =
     "  --no-rescale           keep the recogniser's phoneme values (no rescaling pass)\n"
     "  --start-ms N           align only the audio from N milliseconds on\n"
     "  --length-ms N          ... and this many milliseconds of it\n"
-    "  --out FILE             write a results file (.zuvo) with the script\n"
+    "  --out FILE             write a results file (.zuvo) with the script (never over a file\n"
+    "                         the run reads: refused before the work starts)\n"
     "  --print                print the records (the default without --out)\n"
     "  --quiet                print nothing but errors\n"
     "  -h, --help             this text\n"
@@ -95,6 +96,12 @@ public:
 private:
     bool quiet_;
 };
+
+// Why a save failed, naming the file once: the saver's reasons mostly name it already.
+std::string SaveFailure(const std::string& path, const std::string& why) {
+    if (why.find("\"" + path + "\"") != std::string::npos) return why;
+    return "Cannot save \"" + path + "\": " + why;
+}
 
 struct AudioDeleter {
     void operator()(CMemoryPCMStream* p) const { p->Destroy(); }
@@ -145,8 +152,11 @@ int main(int argc, char** argv) {
     if (!o.scriptFile.empty()) {
         if (o.haveText) return Fail("--script and --text exclude each other");
         std::vector<ScriptWarning> readWarnings;
-        std::string why;
-        if (!ReadScriptFile(o.scriptFile, &o.text, &readWarnings, &why)) return Fail(why, kErrFileNotFound);
+        std::string error, why;
+        if (!ReadScriptFile(o.scriptFile, &o.text, &readWarnings, &error)) {
+            const int code = FileReadFailure(o.scriptFile, error, kErrFileNotFound, &why);
+            return Fail("script file \"" + o.scriptFile + "\": " + why, code);
+        }
         for (const ScriptWarning& w : readWarnings) {
             std::cerr << "murmurex_align: warning: " << o.scriptFile << ": " << w.ToString() << "\n";
         }
@@ -157,14 +167,28 @@ int main(int argc, char** argv) {
         return Fail("the script is empty");
     }
     if (!o.print && o.outFile.empty()) o.print = !o.quiet;
-    // The output is checked before the work: an alignment may take an hour.
+    // The output is checked before the work: an alignment may take an hour, and a results file
+    // written over one of the run's own inputs would lose it.
     if (!o.outFile.empty()) {
-        std::string why;
-        if (IsSameFile(o.outFile, o.audio)) return Fail("--out names the audio file " + o.audio);
-        if (!o.scriptFile.empty() && IsSameFile(o.outFile, o.scriptFile)) {
-            return Fail("--out names the script file " + o.scriptFile);
+        const struct {
+            const char* what;
+            const std::string& path;
+        } inputs[] = {
+            {"the recording", o.audio},
+            {"the script file (--script)", o.scriptFile},
+            {"the lexicon (--lexicon)", o.lexicon},
+            {"the acoustic model (--model)", o.modelFile},
+            {"the phone constraints file (--constraints)", o.constraintsFile},
+            {"the phone trigram file (--trigram)", o.trigramFile},
+        };
+        for (const auto& input : inputs) {
+            if (!input.path.empty() && SaveWouldReplace(o.outFile, input.path)) {
+                return Fail("--out \"" + o.outFile + "\" would replace " + input.what + " \"" + input.path +
+                            "\", which this run reads; choose another output file");
+            }
         }
-        if (!CanSaveFile(o.outFile, &why)) return Fail("cannot save " + o.outFile + ": " + why);
+        std::string why;
+        if (!CanSaveFile(o.outFile, &why)) return Fail(SaveFailure(o.outFile, why));
     }
 
     InstallDefaultAudioFileReaders();
@@ -192,7 +216,8 @@ int main(int argc, char** argv) {
     std::string modelBytes;
     if (!o.modelFile.empty()) {
         std::string why;
-        if (!ReadWholeFile(o.modelFile, kMaxModelFileBytes, &modelBytes, &why)) return Fail(why, kErrFileNotFound);
+        code = ReadModelFile(o.modelFile, kMaxModelFileBytes, &modelBytes, &why);
+        if (code != 0) return Fail("model file \"" + o.modelFile + "\": " + why, code);
         params.modelImage = modelBytes.data();
         params.modelImageSize = static_cast<int>(modelBytes.size());
     } else {
@@ -243,7 +268,7 @@ int main(int argc, char** argv) {
                                            kWriteHeader | kWritePhonemes | kWriteWords | kWritePunctuation |
                                                kWriteXml | kWriteScript,
                                            &why);
-        if (!saved) return Fail("cannot save " + o.outFile + ": " + why, kErrFileInUse);
+        if (!saved) return Fail(SaveFailure(o.outFile, why), kErrFileInUse);
     }
     return code;
 }

@@ -55,7 +55,8 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-std::string FolderPath() { return testing::TempDir() + "align_tool_" + std::to_string(::getpid()); }
+std::string FolderName() { return "align_tool_" + std::to_string(::getpid()); }
+std::string FolderPath() { return testing::TempDir() + FolderName(); }
 
 std::string Folder() {
     const std::string dir = FolderPath();
@@ -100,7 +101,13 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
     for (const Case& c : cases) {
         const ToolRun r = Shell(c.commandLine);
         EXPECT_NE(r.status, 0) << c.what << "\n" << r.out;
-        EXPECT_NE(r.out.find("cannot save"), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("annot "), std::string::npos) << c.what << "\n" << r.out;
+        // The file is named once, not by the tool and again by the saver.
+        const std::string out = c.commandLine.substr(c.commandLine.find("--out ") + 6);
+        const std::string target = out.front() == '\'' ? out.substr(1, out.find('\'', 1) - 1) : out.substr(0, out.find(' '));
+        const size_t first = r.out.find(target);
+        EXPECT_NE(first, std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out.find(target, first + 1), std::string::npos) << c.what << ": named twice\n" << r.out;
         if (!c.mustKeep.empty()) {
             EXPECT_TRUE(ReadFile(c.mustKeep) == keep) << c.what << ": the old file was changed";
         }
@@ -110,13 +117,47 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full was replaced";
 }
 
+// --out never names a file the run reads, however it is spelled: the results would replace it.
 TEST_F(AlignTool, RefusesToWriteOverItsInput) {
     const std::string dir = Folder();
     const std::string wav = dir + "input.wav";
     std::ofstream(wav, std::ios::binary) << ReadFile(kWav);
-    const ToolRun r = Shell("$T --quiet --script '" + kScript + "' --out '" + dir + "./input.wav' '" + wav + "'");
-    EXPECT_NE(r.status, 0) << r.out;
-    EXPECT_TRUE(ReadFile(wav) == ReadFile(kWav)) << "the input audio was changed";
+    const std::string script = dir + "script.txt";
+    std::ofstream(script, std::ios::binary) << ReadFile(kScript);
+    for (const char* name : {"rules.txt", "language.zlex", "voice.hmm", "phones.trig"}) {
+        std::ofstream(dir + name, std::ios::binary) << "an input of the run, " << name;
+    }
+    ASSERT_EQ(::symlink((dir + "rules.txt").c_str(), (dir + "link.txt").c_str()), 0);
+    ASSERT_EQ(::link((dir + "voice.hmm").c_str(), (dir + "hard.hmm").c_str()), 0);
+    const std::string run = "$T --quiet ";
+    const std::string audio = " '" + wav + "'";
+    struct Case {
+        std::string input;  // named in the message and left as it was
+        std::string commandLine;
+    } cases[] = {
+        {wav, run + "--script '" + script + "' --out '" + dir + "./input.wav'" + audio},
+        {script, run + "--script '" + script + "' --out '" + dir + "../" + FolderName() + "/script.txt'" + audio},
+        {dir + "language.zlex", run + "--script '" + script + "' --lexicon '" + dir + "language.zlex' --out '" + dir +
+                                    "language.zlex'" + audio},
+        // The model file under a second name (a hard link).
+        {dir + "voice.hmm", run + "--model '" + dir + "voice.hmm' --out '" + dir + "hard.hmm'" + audio},
+        // The constraints file through a symbolic link.
+        {dir + "rules.txt", run + "--script '" + script + "' --constraints '" + dir + "rules.txt' --out '" + dir +
+                                "link.txt'" + audio},
+        {dir + "phones.trig", run + "--trigram '" + dir + "phones.trig' --out '" + dir + "phones.trig'" + audio},
+        // A file not made yet is compared by where it would be.
+        {dir + "new.txt", run + "--script '" + script + "' --constraints '" + dir + "new.txt' --out '" + dir +
+                              "./new.txt'" + audio},
+    };
+    for (const Case& c : cases) {
+        const std::string before = ReadFile(c.input);
+        const ToolRun r = Shell(c.commandLine);
+        EXPECT_EQ(r.status, 2) << c.commandLine << "\n" << r.out;
+        EXPECT_NE(r.out.find("would replace"), std::string::npos) << c.commandLine << "\n" << r.out;
+        EXPECT_NE(r.out.find("\"" + c.input + "\""), std::string::npos) << c.commandLine << "\n" << r.out;
+        EXPECT_TRUE(ReadFile(c.input) == before) << c.input << " was changed";
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "new.txt"));
 }
 
 TEST_F(AlignTool, RefusesRecordingsAndRangesWithoutAudio) {
@@ -232,6 +273,8 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
     const std::string tail = std::string("\0Lingo\0\x07\0\0\0\0\0\0\0", 15);
     std::ofstream(dir + "damaged.zlex", std::ios::binary) << "TCID\x01" << tail;
     std::ofstream(dir + "newer.zlex", std::ios::binary) << "TCID\x02" << tail << "PCVZ";
+    std::ofstream(dir + "magic.zlex", std::ios::binary) << "TCID";
+    std::ofstream(dir + "half_version.zlex", std::ios::binary) << "TCID\x02";
     std::ofstream(dir + "bad.txt", std::ios::binary) << "mpb 180\nq 240\n";
     const std::string text = "$T --quiet --script '" + kScript + "' ";
     struct Case {
@@ -251,9 +294,14 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
         {dir + "music.wav", text + "'" + dir + "music.wav'", 34, "is not a recording this program reads"},
         {dir + "loop.wav", text + "'" + dir + "loop.wav'", 42, "symbolic links lead round in a loop"},
         {dir + "damaged.zlex", text + "--lexicon '" + dir + "damaged.zlex' '" + kWav + "'", 39,
-         "the lexicon file is damaged"},
+         "damaged or cut short"},
         {dir + "newer.zlex", text + "--lexicon '" + dir + "newer.zlex' '" + kWav + "'", 21,
          "made by a newer version of the program"},
+        // Cut inside the version: damaged, not newer.
+        {dir + "magic.zlex", text + "--lexicon '" + dir + "magic.zlex' '" + kWav + "'", 39, "damaged or cut short"},
+        {dir + "half_version.zlex", text + "--lexicon '" + dir + "half_version.zlex' '" + kWav + "'", 39,
+         "damaged or cut short"},
+        {"/dev/zero", text + "--constraints /dev/zero '" + kWav + "'", 31, "is a device, not an ordinary file"},
         {dir + "bad.txt", text + "--constraints '" + dir + "bad.txt' '" + kWav + "'", 40, "\"q\" is not a phoneme code"},
         {dir + "folder.wav", "$T --quiet --trigram '" + dir + "folder.wav' '" + kWav + "'", 30, "is a folder"},
     };
@@ -264,6 +312,64 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.file << "\n" << r.out;
         EXPECT_EQ(r.out.find("not a valid WAV file"), std::string::npos) << c.file << "\n" << r.out;
         EXPECT_EQ(r.out.find("internal error"), std::string::npos) << c.file << "\n" << r.out;
+        EXPECT_EQ(r.out.find("larger than"), std::string::npos) << c.file << "\n" << r.out;
+    }
+}
+
+// A constraints file that is not "codes milliseconds" pairs throughout is refused, naming the file,
+// the line and the token at fault with its unseen bytes escaped; nothing of it is printed raw.
+TEST_F(AlignTool, RefusesMalformedConstraintsWithTheirLine) {
+    using namespace std::string_literals;
+    const std::string dir = Folder();
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"word.txt", "nd 180\nm abc\n", "line 2: \"m\" is followed by \"abc\", not a whole number of milliseconds"},
+        {"negative.txt", "nd 180\nm -5\n", "line 2: \"m\" is followed by \"-5\""},
+        {"huge.txt", "nd 180\n\nm 99999999999999999999\n", "line 3: \"m\" is followed by \"99999999999999999999\""},
+        {"nul.txt", "nd 180\nm\0 90\ngds 240\n"s, "line 2: \"m\\0\" is not a phoneme code"},
+        {"control.txt", "nd 180\ngds 240\n\x1b[2Jm 90\n", "line 3: \"\\x1b[2Jm\" is not a phoneme code"},
+        {"utf16.txt", "\xff\xfem\0 \0" "9\0" "0\0\n\0"s, "line 1: \"\\xff\\xfem\\0\" is not a phoneme code"},
+        {"unfinished.txt", "nd 180\nm", "line 2: \"m\" has no duration after it"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir + c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const ToolRun r = Shell("$T --quiet --script '" + kScript + "' --constraints '" + path + "' '" + kWav + "'");
+        EXPECT_EQ(r.status, 40) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find("phone constraints file \"" + path + "\": " + c.says), std::string::npos)
+            << c.name << "\n" << r.out;
+        for (const char raw : {'\0', '\x1b', '\xff', '\xfe'}) {
+            EXPECT_EQ(r.out.find(raw), std::string::npos) << c.name << ": a raw byte in\n" << r.out;
+        }
+        EXPECT_EQ(r.out.find("\n1 "), std::string::npos) << c.name << ": records printed\n" << r.out;
+    }
+}
+
+// A pipe given for any input is refused at once, as no ordinary file, and named; a regression
+// fails on the timeout instead of hanging the suite.
+TEST_F(AlignTool, RefusesPipesWithoutWaiting) {
+    const std::string dir = Folder();
+    const std::string pipe = dir + "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string run = "timeout 20 $T --quiet ";
+    const std::string script = "--script '" + kScript + "' ";
+    const std::string audio = " '" + kWav + "'";
+    const std::string cases[] = {
+        run + script + "'" + pipe + "'",
+        run + "--script '" + pipe + "'" + audio,
+        run + "--model '" + pipe + "'" + audio,
+        run + script + "--constraints '" + pipe + "'" + audio,
+        run + script + "--lexicon '" + pipe + "'" + audio,
+        run + "--trigram '" + pipe + "'" + audio,
+    };
+    for (const std::string& commandLine : cases) {
+        const ToolRun r = Shell(commandLine);
+        EXPECT_EQ(r.status, 32) << commandLine << "\n" << r.out;
+        EXPECT_NE(r.out.find(pipe), std::string::npos) << commandLine << "\n" << r.out;
+        EXPECT_NE(r.out.find("pipe, not an ordinary file"), std::string::npos) << commandLine << "\n" << r.out;
     }
 }
 
