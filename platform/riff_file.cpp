@@ -68,10 +68,11 @@ CRiffFile::~CRiffFile() { std::fclose(file_); }
 const unsigned char* CRiffFile::HeaderBytes(long at, long n) {
     const long have = static_cast<long>(headers_.size());
     if (at >= headersAt_ && at + n <= headersAt_ + have) return headers_.data() + (at - headersAt_);
-    // One read serves the thousands of small chunks that may follow; a search over large chunks
-    // reads no more than the stdio buffer did for each header.
-    constexpr long kBlock = 64 * 1024;
-    headers_.resize(kBlock);
+    // A search that walked off the end of the bytes it had read is stepping through small chunks:
+    // one large read serves thousands of them. After a jump over a large chunk, a page will do, so
+    // that skipping big chunks does not read most of the file.
+    const bool walking = !headers_.empty() && at >= headersAt_ && at <= headersAt_ + have;
+    headers_.resize(walking ? 64 * 1024 : 4096);
     headersAt_ = at;
     if (std::fseek(file_, at, SEEK_SET) != 0) {
         headers_.clear();
