@@ -425,8 +425,10 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
     int line_count = 0;
     if (progress) {
         std::string line;
-        while (std::getline(in, line))
+        for (bool first = true; std::getline(in, line); first = false) {
+            if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
             if (!line.empty() && line[0] != '#' && !std::isspace(static_cast<unsigned char>(line[0]))) ++line_count;
+        }
         in.clear();
         in.seekg(0);
     }

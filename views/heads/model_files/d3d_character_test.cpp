@@ -49,10 +49,19 @@ TEST(Character, TextFileLoadsMorphsRestAndExtraModels) {
     sample_character s;
     d3d_character c;
     std::istringstream in(s.text);
-    int calls = 0;
+    int calls = 0, count = 0;
     std::string error;
-    ASSERT_TRUE(c.LoadCharacterFile(in, s.dir.Path(), [&](int, int) { return ++calls, false; }, &error)) << error;
+    ASSERT_TRUE(c.LoadCharacterFile(in, s.dir.Path(), [&](int, int n) { return ++calls, count = n, false; }, &error))
+        << error;
     EXPECT_EQ(calls, 4);
+    EXPECT_EQ(count, 4);
+    // A byte-order mark before the first line's "#" leaves it a comment, also in the line count.
+    d3d_character marked;
+    std::istringstream with_mark("\xEF\xBB\xBF" + s.text);
+    ASSERT_TRUE(marked.LoadCharacterFile(with_mark, s.dir.Path(), [&](int, int n) { return count = n, false; }, &error))
+        << error;
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(marked.morphs.size(), c.morphs.size());
     ASSERT_EQ(c.rest_models.size(), 3u);  // Teeth, Gums, Head of N.x
     EXPECT_EQ(c.CharacterPackModelName(c.rest_models[2]), "HeadN.x");
     ASSERT_EQ(c.aux_models.size(), 1u);  // the missing one is left out silently
