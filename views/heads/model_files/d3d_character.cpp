@@ -506,8 +506,12 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
                 } else {
                     if (!message_shown) {
                         message_shown = true;
-                        char text[1024];
-                        std::snprintf(text, sizeof text, kVisemeFileMessage, Shown(file).c_str(), file_line, why.c_str());
+                        const std::string shown = Shown(file);
+                        std::string text(std::snprintf(nullptr, 0, kVisemeFileMessage, shown.c_str(), file_line,
+                                                       why.c_str()),
+                                         '\0');
+                        std::snprintf(text.data(), text.size() + 1, kVisemeFileMessage, shown.c_str(), file_line,
+                                      why.c_str());
                         if (message_) message_(text);
                         first_failure = "the viseme file " + Shown(file) + " on line " + std::to_string(file_line) +
                                         " cannot be loaded: " + why;
