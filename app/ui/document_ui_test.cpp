@@ -191,6 +191,49 @@ TEST_F(DocumentUiTest, SaveNamesTheEnvelopesThePreferencesLeaveOutInTheOutputWin
     EXPECT_NE(saved.find("phn 120 300"), std::string::npos) << saved;
 }
 
+// File > Save As onto the document's own recording (the overwrite question answered yes) is
+// refused naming it: the recording, the window's document and the recent list stay as they were.
+TEST_F(DocumentUiTest, SaveAsOntoTheRecordingIsRefusedNamingIt) {
+    CPhonarcApp& a = Start();
+    ASSERT_TRUE(a.OpenDocumentFile(Wav()));
+    CPhonarcDoc* doc = a.Documents()->ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    Edit(*doc);
+    const std::string wav_bytes = [&] {
+        std::ifstream in(Wav(), std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    }();
+    fs::create_symlink(Wav(), folder / "voice.wav");
+    const QString title = a.MainFrame()->windowTitle();
+    for (const std::string& target : {Wav(), (folder / "voice.wav").string()}) {
+        SCOPED_TRACE(target);
+        prompts.messages.clear();
+        prompts.files = {target};
+        a.Router().Execute(cmd::FileSaveAs);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_NE(prompts.messages[0].find("\"" + Wav() + "\""), std::string::npos) << prompts.messages[0];
+        EXPECT_NE(prompts.messages[0].find("the recording"), std::string::npos) << prompts.messages[0];
+        std::ifstream in(Wav(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), wav_bytes);
+        EXPECT_EQ(doc->path_name(), Wav());
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(a.MainFrame()->windowTitle().toStdString(), title.toStdString());
+        EXPECT_EQ(a.RecentFiles().front(), Wav());
+    }
+
+    // Another name saves, and the results file names the recording as its audio.
+    const std::string zuvo = (folder / "take.zuvo").string();
+    prompts.messages.clear();
+    prompts.files = {zuvo};
+    a.Router().Execute(cmd::FileSaveAs);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+    EXPECT_EQ(doc->path_name(), zuvo);
+    std::ifstream in(zuvo, std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(saved.find("take.wav"), std::string::npos) << saved;
+    EXPECT_TRUE(a.MainFrame()->close());
+}
+
 TEST_F(DocumentUiTest, PhonemeTestDialogShowsTheLanguagesPhonemesOfTheScript) {
     CPhonarcApp& a = Start();
     ASSERT_TRUE(a.OpenDocumentFile(Wav()));
