@@ -23,6 +23,7 @@ public:
 class FlashTagShowFrame : public FlashTag {
 public:
     FlashTagShowFrame() : FlashTag(1) {}
+    bool ResetForReading() override { return true; }
     void Write(flash_ostream& out) override;
     void Read(flash_istream&) override {}
     void Accept(FVisitor& visitor) override;
@@ -33,6 +34,10 @@ public:
 class FlashTagFreeCharacter : public FlashTag {
 public:
     FlashTagFreeCharacter() : FlashTag(3) {}
+    bool ResetForReading() override {
+        *this = FlashTagFreeCharacter();
+        return true;
+    }
     void Write(flash_ostream& out) override;
     void Read(flash_istream& in) override;
     void Accept(FVisitor& visitor) override;

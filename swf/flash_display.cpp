@@ -263,8 +263,15 @@ void FTimelineElement::AddRecord(FDisplayRecord record, int frame) {
 
 void FTimelineElement::AppendRecord(FDisplayRecord record) { records.push_back(std::move(record)); }
 
+// Only the last state of a depth in a frame is ever shown, so a placement that follows another
+// placement of the same frame changes that record instead of adding one: a flood of moves in one
+// frame costs a record per depth, not one per tag, and shows and writes back the same.
 void FTimelineElement::ApplyPlace(const FlashTagPlaceObject2& tag, int frame) {
-    FDisplayRecord state = GetStateAt(frame);
+    const bool samePlacedFrame =
+        !records.empty() && records.back().frame == frame && (records.back().flags & kDisplayHasCharacter);
+    FDisplayRecord merged;
+    FDisplayRecord& state = samePlacedFrame ? records.back() : merged;
+    if (!samePlacedFrame) state = GetStateAt(frame);
     state.flags |= kDisplayHasCharacter;
     state.frame = frame;
     state.depth = tag.depth;
@@ -284,10 +291,20 @@ void FTimelineElement::ApplyPlace(const FlashTagPlaceObject2& tag, int frame) {
             state.flags &= static_cast<uint16_t>(~kDisplayHasClipDepth);
     }
     if (!tag.clipActions.empty()) state.clipActions = tag.clipActions;
-    AddRecord(std::move(state), frame);
+    if (!samePlacedFrame) AddRecord(std::move(state), frame);
 }
 
+// Likewise a removal changes nothing after a removal of the same frame, and undoes a placement that
+// came after one: the depth ends the frame empty either way.
 void FTimelineElement::ApplyRemove(int frame) {
+    const size_t n = records.size();
+    if (n > 0 && records[n - 1].frame == frame) {
+        if (!(records[n - 1].flags & kDisplayHasCharacter)) return;
+        if (n > 1 && records[n - 2].frame == frame && !(records[n - 2].flags & kDisplayHasCharacter)) {
+            records.pop_back();
+            return;
+        }
+    }
     FDisplayRecord state = GetStateAt(frame);
     state.flags = 0;
     state.clipActions.clear();

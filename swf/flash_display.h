@@ -33,6 +33,10 @@ class FlashTagPlaceObject : public FlashTag {
 public:
     FlashTagPlaceObject() : FlashTag(4) { colorTransform.SetVersion(1); }
 
+    bool ResetForReading() override {
+        *this = FlashTagPlaceObject();
+        return true;
+    }
     void Write(flash_ostream& out) override;
     void Read(flash_istream& in) override;
     void Accept(FVisitor& visitor) override;
@@ -54,6 +58,10 @@ public:
     // hasCharacter and hasMatrix set, hasColorTransform copied, the rest clear.
     explicit FlashTagPlaceObject2(const FlashTagPlaceObject& p);
 
+    bool ResetForReading() override {
+        *this = FlashTagPlaceObject2();
+        return true;
+    }
     void Write(flash_ostream& out) override;
     void Read(flash_istream& in) override;
     void Accept(FVisitor& visitor) override;
@@ -82,6 +90,10 @@ public:
     FlashTagRemoveObject() : FlashTag(5) {}
     FlashTagRemoveObject(uint16_t id, uint16_t d) : FlashTag(5), characterId(id), depth(d) {}
 
+    bool ResetForReading() override {
+        *this = FlashTagRemoveObject();
+        return true;
+    }
     void Write(flash_ostream& out) override;
     void Read(flash_istream& in) override;
     void Accept(FVisitor& visitor) override;
@@ -97,6 +109,10 @@ public:
     FlashTagRemoveObject2() : FlashTag(28) {}
     explicit FlashTagRemoveObject2(uint16_t d) : FlashTag(28), depth(d) {}
 
+    bool ResetForReading() override {
+        *this = FlashTagRemoveObject2();
+        return true;
+    }
     void Write(flash_ostream& out) override;
     void Read(flash_istream& in) override;
     void Accept(FVisitor& visitor) override;

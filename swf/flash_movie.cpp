@@ -380,6 +380,7 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
         refused_ = false;
         uint64_t tagsRead = 0;
         uint64_t lastAsked = 0;
+        std::unique_ptr<FlashTag> tag;  // a tag not kept is read into again (ReadFlashTag)
         // About a millisecond of reading between two questions to the progress dialog.
         constexpr uint64_t kTagsBetweenProgress = 4096;
         if (progress && progress(0, in.size())) Refuse(kSwfLoadCancelled);
@@ -390,7 +391,6 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
                 Warn("the SWF data ends without an End tag");
                 break;
             }
-            std::unique_ptr<FlashTag> tag;
             toTake_ = nullptr;
             const bool more = ReadFlashTag(in, tag, this);
             if (tag) {

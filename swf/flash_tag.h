@@ -31,6 +31,10 @@ public:
     // A new object of the tag's own class with every field copied.
     virtual std::unique_ptr<FlashTag> Clone() const;
     virtual uint16_t GetTagID() const { return code; }
+    // Makes the tag as new, so that a reader may read the next tag of its code into it instead of
+    // making another object; false for a class that does not allow it. Control tags come by the
+    // hundred thousand: an object reused spares an allocation each.
+    virtual bool ResetForReading() { return false; }
     virtual uint32_t GetLength() const { return length; }
 
     // Body bytes still to read of a body of `length` bytes of which `consumed` have been read; 0 for

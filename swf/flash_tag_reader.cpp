@@ -67,7 +67,8 @@ FlashHeader ReadFlashHeader(flash_istream& in, FVisitor* visitor) {
 }
 
 bool ReadFlashTag(flash_istream& in, std::unique_ptr<FlashTag>& out, FVisitor* visitor) {
-    out.reset();
+    // A tag left in out from the call before is read into again when it is of this code and allows it.
+    std::unique_ptr<FlashTag> reusable = std::move(out);
     FlashTagHeader header;
     header.Read(in);
     if (in.fail()) {
@@ -87,7 +88,11 @@ bool ReadFlashTag(flash_istream& in, std::unique_ptr<FlashTag>& out, FVisitor* v
     }
     uint64_t body_end = body_start + header.length;
 
-    std::unique_ptr<FlashTag> tag = MakeFlashTag(in, header);
+    std::unique_ptr<FlashTag> tag;
+    if (reusable && reusable->code == header.code && reusable->ResetForReading())
+        tag = std::move(reusable);
+    else
+        tag = MakeFlashTag(in, header);
     tag->length = header.length;
     tag->Read(in);
     if (visitor) tag->Accept(*visitor);

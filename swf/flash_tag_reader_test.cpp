@@ -342,3 +342,41 @@ TEST(FlashTagReader, TableEntriesCanBeRegistered) {
     RegisterFlashTagFactory(41, before);
     EXPECT_EQ(GetFlashTagFactory(41), nullptr);
 }
+
+TEST(FlashTagReader, AControlTagLeftInOutIsReadIntoAgainAsNew) {
+    // Two named PlaceObject2 tags, a third with clip actions, then a ShowFrame and an End.
+    FlashTagPlaceObject2 first(1);
+    first.hasName = first.hasCharacter = 1;
+    first.name = "head";
+    first.characterId = 5;
+    FlashTagPlaceObject2 second(2);
+    second.hasName = 1;
+    second.name = "eyes";
+    FlashTagPlaceObject2 third(3);
+    third.move = 1;
+    third.clipActions.resize(1);
+    third.clipActions[0].eventFlags = 1;
+    std::vector<uint8_t> bytes = Concat(Concat(WrittenBytes(first), WrittenBytes(second)), WrittenBytes(third));
+    bytes = Concat(bytes, Bytes({0x40, 0x00, 0x00, 0x00}));
+    flash_istream in(bytes.data(), bytes.size());
+    in.version = 6;
+    std::unique_ptr<FlashTag> tag;
+    ASSERT_TRUE(ReadFlashTag(in, tag, nullptr));
+    const FlashTag* object = tag.get();
+    ASSERT_TRUE(ReadFlashTag(in, tag, nullptr));
+    EXPECT_EQ(tag.get(), object);  // the same object, read as new: the name is not appended
+    auto* place = dynamic_cast<FlashTagPlaceObject2*>(tag.get());
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->name, "eyes");
+    EXPECT_EQ(place->depth, 2);
+    EXPECT_EQ(place->hasCharacter, 0);
+    EXPECT_EQ(place->characterId, 0);
+    ASSERT_TRUE(ReadFlashTag(in, tag, nullptr));
+    EXPECT_EQ(place->name, "");
+    EXPECT_EQ(place->clipActions.size(), 1u);
+    // Another code gets an object of its own class.
+    ASSERT_TRUE(ReadFlashTag(in, tag, nullptr));
+    EXPECT_NE(dynamic_cast<FlashTagShowFrame*>(tag.get()), nullptr);
+    EXPECT_FALSE(ReadFlashTag(in, tag, nullptr));
+    EXPECT_EQ(tag->code, 0);
+}

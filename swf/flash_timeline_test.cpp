@@ -272,6 +272,52 @@ TEST(FlashTimeline, CutClipsShareTheirStillDepthsAndShowWhatExtractFramesShows) 
     }
 }
 
+TEST(FlashTimeline, ChangesOfADepthWithinOneFrameKeepItsLastStateOnly) {
+    // Only the state a depth ends a frame in is shown: a flood of moves, removals after removals
+    // and placements taken back within the frame add no records, and show and write the same.
+    auto move = [](uint16_t depth, int32_t x) {
+        auto p = std::make_unique<FlashTagPlaceObject2>(depth);
+        p->move = p->hasMatrix = 1;
+        p->matrix.translateX = x;
+        return p;
+    };
+    std::vector<std::unique_ptr<FlashTag>> tags;
+    tags.push_back(Place(1, 5, 0));
+    for (int i = 1; i <= 1000; ++i) tags.push_back(move(1, i));
+    tags.push_back(Place(2, 6));
+    for (int i = 0; i < 3; ++i) tags.push_back(Remove(2));
+    tags.push_back(Show());
+    // Frame 1: depth 1 is taken away and placed again (kept: the instance starts anew), then
+    // placed and taken away once more, which leaves it as the first removal did.
+    for (auto& t : Tags(Remove(1), Place(1, 5, 7), Remove(1), Place(1, 5, 8), move(1, 9), Place(1, 7, 3), Remove(1)))
+        tags.push_back(std::move(t));
+    tags.push_back(Show());
+    tags.push_back(Place(1, 5, 4));
+    tags.push_back(Show());
+    FTimeline t = Build(std::move(tags));
+
+    ASSERT_EQ(t.elements.at(1).records.size(), 3u);  // placed at 0, removed at 1, placed at 2
+    EXPECT_EQ(t.elements.at(1).records[0].matrix.translateX, 1000);
+    ASSERT_EQ(t.elements.at(2).records.size(), 2u);  // placed and removed at 0
+    std::vector<FDisplayRecord> list;
+    t.GetDisplayList(0, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].matrix.translateX, 1000);
+    t.GetDisplayList(1, list);
+    EXPECT_TRUE(list.empty());
+    t.GetDisplayList(2, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].matrix.translateX, 4);
+    // Frame 0: the shape at its last place, and depth 2 placed and taken away; frame 1 removes.
+    EXPECT_EQ(WrittenCodes(t), (std::vector<uint16_t>{26, 26, 28, 1, 28, 1, 26, 1}));
+
+    // A removal and a new placement in one frame both stay: the instance starts anew.
+    FTimeline again = Build(Tags(Place(1, 5, 1), Show(), Remove(1), Place(1, 5, 2), move(1, 3), Show()));
+    ASSERT_EQ(again.elements.at(1).records.size(), 3u);
+    EXPECT_EQ(again.elements.at(1).records[2].matrix.translateX, 3);
+    EXPECT_EQ(WrittenCodes(again), (std::vector<uint16_t>{26, 1, 28, 26, 1}));
+}
+
 TEST(FlashTimeline, ShiftDepthsAndDisplayListEdits) {
     FTimeline t = Build(Tags(Place(1, 5), Place(5, 6), Place(9, 7), Show()));
     t.ShiftDepths(5, 10);
