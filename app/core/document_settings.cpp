@@ -136,6 +136,10 @@ void document_settings::StoreRangeChoice(IProfileStore& profile, int selection) 
     if (selection >= 0) profile.WriteInt(kSection, "LipsyncEntireFile", selection == 0 ? 1 : 0);
 }
 
+int document_settings::StoredRangeChoice(IProfileStore& profile) {
+    return profile.GetInt(kSection, "LipsyncEntireFile", 1) != 0 ? 0 : 1;
+}
+
 void document_settings::OnToggleSecondChannel() {
     second_channel = !second_channel;
     if (second_channel_changed) second_channel_changed();

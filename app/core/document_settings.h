@@ -63,6 +63,9 @@ public:
     // The range list's choice (0 entire file, 1 selection) made while no document is open: kept
     // for the next document, which sets the list from it.
     static void StoreRangeChoice(IProfileStore& profile, int selection);
+    // The range list's entry for the stored choice (0 entire file, 1 selection): what the list
+    // shows from the start, before any document sets it.
+    static int StoredRangeChoice(IProfileStore& profile);
 
     // The acoustic model menu: a built-in model by resource name, the external file chosen last,
     // a new file; the language model's and the phone constraints' files.

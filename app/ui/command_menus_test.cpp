@@ -413,6 +413,60 @@ TEST_F(CommandMenusTest, WindowMenuListsTheDocumentsAndArrangesThem) {
     EXPECT_NE(area->subWindowList()[0]->pos(), area->subWindowList()[1]->pos());
 }
 
+// Tiling shares the document area as it is: the main window keeps its size (its status bar stays
+// on the screen) and every document lies inside the area, beside the others.
+TEST_F(CommandMenusTest, TileKeepsTheWindowsSizeAndFitsEveryDocumentInTheArea) {
+    // Two rows of documents at their smallest are taller than this window's document area.
+    frame->resize(1000, 600);
+    frame->show();
+    QApplication::processEvents();
+    const QSize size = frame->size();
+    QMdiArea* area = frame->MdiArea();
+    int opened = 0;
+    for (const int count : {3, 4}) {
+        SCOPED_TRACE(count);
+        while (opened < count) {
+            const std::string name = "doc" + std::to_string(++opened) + ".wav";
+            fs::copy_file(kSpeech / "en_us_f4_0003_clean.wav", folder / name);
+            ASSERT_TRUE(app->OpenDocumentFile(Wav(name.c_str())));
+        }
+        QApplication::processEvents();
+        frame->UpdateCommands();
+        frame->Action(cmd::WindowTile)->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->size(), size);
+        const QRect inside = area->viewport()->rect();
+        const QList<QMdiSubWindow*> subs = area->subWindowList();
+        ASSERT_EQ(subs.size(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_FALSE(subs[i]->isMaximized());
+            EXPECT_TRUE(inside.contains(subs[i]->geometry())) << i;
+            for (int j = i + 1; j < count; ++j) EXPECT_FALSE(subs[i]->geometry().intersects(subs[j]->geometry())) << i << j;
+        }
+    }
+    QDir().mkpath(MURMUREX_SCREENSHOT_DIR);
+    EXPECT_TRUE(frame->grab().save(MURMUREX_SCREENSHOT_DIR "/tiled_four.png"));
+}
+
+// Closing the last document greys its commands at once, without waiting for the pointer to pass
+// over the toolbar.
+TEST_F(CommandMenusTest, ClosingTheLastDocumentGreysItsCommandsAtOnce) {
+    frame->show();
+    ASSERT_TRUE(app->OpenDocumentFile(Wav("one.wav")));
+    CPhonarcDoc* doc = app->Documents()->ActiveDocument();
+    app_sync_results edited = doc->track(1);
+    edited.words.push_back(og_marker(0, 100, "one"));
+    doc->CommitTrackEdit("Edit", edited, 1, -1, -1);
+    QApplication::processEvents();
+    const int commands[] = {cmd::FileSave, cmd::EditUndo, cmd::TextlessLipsync, cmd::Play};
+    for (int id : commands) ASSERT_TRUE(frame->Action(id)->isEnabled()) << id;
+    prompts.answers.assign(1, PromptAnswer::No);  // no save
+    ASSERT_TRUE(app->Router().Execute(cmd::FileClose));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->DocumentCount() == 0; }, 5000));
+    QApplication::processEvents();
+    for (int id : commands) EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
+}
+
 TEST_F(CommandMenusTest, FlashTemplateIsChosenAsOneUndoableStepAndPreviewed) {
     ASSERT_TRUE(app->OpenDocumentFile(Wav("one.wav")));
     frame->show();

@@ -142,6 +142,9 @@ void CDocManager::FrameDestroyed(QObject* frame) {
         }
     }
     ActiveFrameChanged();
+    // The last frame's commands (Save, Undo, Play...) go grey now, not when the pointer next
+    // passes over the toolbar.
+    frame_.RequestCommandUpdate();
 }
 
 void CDocManager::ActiveFrameChanged() {
@@ -219,7 +222,9 @@ void CDocManager::Install() {
     InstallCommandRows(router_, printer->SetupRows(), *printer);
     InstallActiveRows(router_, *this, printer->PrintRows());
     connect(frame_.MdiArea(), &QMdiArea::subWindowActivated, this, &CDocManager::ActiveFrameChanged);
-    // The user's choice is kept at once, so the next document and the next start show it.
+    // The list shows the stored choice before any document sets it; the user's choice is kept
+    // at once, so the next document and the next start show it.
+    frame_.SetLipsyncRangeSelection(document_settings::StoredRangeChoice(profile_));
     connect(&frame_, &CMainFrame::LipsyncRangeChosen, this, [this](int index) {
         if (CPhonarcDoc* doc = ActiveDocument()) doc->settings().SyncLipsyncEntireFile();
         else document_settings::StoreRangeChoice(profile_, index);

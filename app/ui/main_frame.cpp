@@ -200,6 +200,33 @@ void CMainFrame::FillWindowList() {
     }
 }
 
+void CMainFrame::TileSubWindows() {
+    // QMdiArea's own tiling grows the main window until each document gets its minimum size,
+    // which can push the status bar off the screen; here the documents share the area they have.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (!sub->isHidden() && !sub->isMinimized()) windows << sub;
+    const int count = static_cast<int>(windows.size());
+    if (count == 0) return;
+    const QRect area = mdi_->viewport()->rect();
+    int columns = 1;
+    while (columns * columns < count) ++columns;
+    const int rows = (count + columns - 1) / columns;
+    for (int i = 0; i < count; ++i) {
+        const int row = i / columns;
+        // The last row's documents share its width when the grid is not full.
+        const int in_row = row == rows - 1 ? count - columns * (rows - 1) : columns;
+        const int column = i - row * columns;
+        const int x0 = area.left() + area.width() * column / in_row;
+        const int x1 = area.left() + area.width() * (column + 1) / in_row;
+        const int y0 = area.top() + area.height() * row / rows;
+        const int y1 = area.top() + area.height() * (row + 1) / rows;
+        QMdiSubWindow* sub = windows[i];
+        if (sub->isMaximized()) sub->showNormal();
+        sub->setGeometry(x0, y0, x1 - x0, y1 - y0);
+    }
+}
+
 QMenu* CMainFrame::BuildPopup(int menuId, QWidget* parent) {
     UpdateCommands();
     PopupRouting routing;
@@ -266,7 +293,7 @@ std::vector<command_row<CMainFrame>> CMainFrame::CommandRows() {
          [](F& f) { return CheckedIf(!f.statusBar()->isHidden()); }},
         {cmd::AppExit, [](F& f) { f.close(); }},
         {cmd::WindowCascade, [](F& f) { f.mdi_->cascadeSubWindows(); }, has_documents},
-        {cmd::WindowTile, [](F& f) { f.mdi_->tileSubWindows(); }, has_documents},
+        {cmd::WindowTile, [](F& f) { f.TileSubWindows(); }, has_documents},
     };
 }
 

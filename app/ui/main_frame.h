@@ -94,6 +94,8 @@ private:
     void MakeActions();
     void AddMenus();
     void FillWindowList();
+    // Window > Tile: the documents share the document area as it is, in rows of equal cells.
+    void TileSubWindows();
     // The frame's own commands: its bars, the playback options, Exit and the window layouts.
     std::vector<command_row<CMainFrame>> CommandRows();
     QList<int> BarIds() const;

@@ -312,6 +312,30 @@ TEST_F(ShellTest, LoopAndPlayRewindToggleCheckAndPersist) {
     }
 }
 
+// The recognition range kept from an earlier run is what the list shows from the start, before
+// any document sets it.
+TEST_F(ShellTest, TheStoredRecognitionRangeShowsBeforeAnyDocumentOpens) {
+    const struct {
+        int stored;  // -1: nothing stored
+        int shown;
+        const char* text;
+    } cases[] = {{-1, 0, "Lipsync All Audio"}, {1, 0, "Lipsync All Audio"}, {0, 1, "Lipsync Selection Only"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        profile = CMemoryProfileStore();
+        if (c.stored >= 0) profile.WriteInt("UI", "LipsyncEntireFile", c.stored);
+        CPhonarcApp& a = Start();
+        QApplication::processEvents();
+        const auto* range = a.MainFrame()->findChild<QComboBox*>(QStringLiteral("RecognitionRange"));
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->currentText(), c.text);
+        EXPECT_EQ(a.MainFrame()->GetLipsyncRangeSelection(), c.shown);
+        // Showing it stores nothing new.
+        EXPECT_EQ(profile.GetInt("UI", "LipsyncEntireFile", -1), c.stored);
+        Stop();
+    }
+}
+
 TEST_F(ShellTest, BarsCloseToHiddenAndKeepTheirSizesAboveTheMinimum) {
     CPhonarcApp& a = Start();
     CSizingControlBar* viewer = a.MainFrame()->ViewerBar();
