@@ -134,6 +134,28 @@ std::string EncodeUtf8(uint32_t cp) {
     return out;
 }
 
+std::string NotScriptTextReason(std::string_view text) {
+    const auto at = [&](size_t offset, std::string_view mark) { return text.substr(offset, mark.size()) == mark; };
+    // The files a user keeps beside a script: a signature names them better than their bytes do.
+    if (at(0, "RIFF") && at(8, "WAVE")) return "it is a WAV recording";
+    // Each signature with the byte that follows it in the format, so a script may start with the word.
+    if (at(0, "OggS") && text.size() > 4 && text[4] == '\0') return "it is an Ogg recording";
+    if (at(0, "fLaC") && text.size() > 4 && (text[4] & 0x7F) == 0) return "it is a FLAC recording";
+    if (at(0, "ID3") && text.size() > 3 && static_cast<unsigned char>(text[3]) < 5) return "it is an MP3 recording";
+    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return "it is an AIFF recording";
+    if (text.find('\0') != std::string_view::npos) return "it holds binary data (NUL bytes)";
+    // Text has line breaks, tabs and the odd form feed or Ctrl-Z; binary data without a NUL has
+    // control bytes all through it.
+    const std::string_view head = text.substr(0, 4096);
+    size_t controls = 0;
+    for (char ch : head) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) || c == 0x7F) ++controls;
+    }
+    if (controls * 10 > head.size()) return "it holds binary data (control bytes)";
+    return "";
+}
+
 bool IsValidUtf8(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {

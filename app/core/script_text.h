@@ -23,6 +23,11 @@ std::string DetectLineBreak(std::string_view text);
 bool MatchesAt(std::string_view text, int32_t position, std::string_view needle, bool match_case);
 bool TextEquals(std::string_view a, std::string_view b, bool match_case);
 
+// Why a script file's text (as read and decoded) is no text for the script editor: a known binary
+// file's signature (a recording), a NUL byte, or as many control bytes as binary data has.
+// Empty when it reads as text.
+std::string NotScriptTextReason(std::string_view text);
+
 // The UTF-8 bytes of a code point (invalid ones as U+FFFD).
 std::string EncodeUtf8(uint32_t code_point);
 bool IsValidUtf8(std::string_view text);

@@ -145,7 +145,16 @@ void CTranscriptionView::HilightCutMarker() {
 
 bool CTranscriptionView::OpenScriptFile(const std::string& path, std::string* error) {
     std::string text;
-    if (!ReadScriptFile(path, &text, nullptr, error)) return false;
+    std::string why;
+    if (!ReadScriptFile(path, &text, nullptr, &why)) {
+        if (error) *error = std::string(kTextReadScriptFailed) + (why.empty() ? "" : ":\n" + why);
+        return false;
+    }
+    // A recording or other binary file would replace the script with bytes no alignment can use.
+    if (why = NotScriptTextReason(text); !why.empty()) {
+        if (error) *error = "Sorry, " + path + " is not a text file: " + why + ".\n\nThe script was left as it was.";
+        return false;
+    }
     // A file that is not UTF-8 was written in the code page the engine reads.
     if (!IsValidUtf8(text)) text = ConvertCp1252ToUtf8(text);
     EndCurrentAction();
@@ -165,8 +174,9 @@ bool CTranscriptionView::OnOpenTextTranscription() {
     request.open = true;
     std::optional<std::string> path = host_.prompts->ChooseFile(request);
     if (!path) return false;
-    if (OpenScriptFile(*path)) return true;
-    host_.prompts->MessageBox(kTextReadScriptFailed, PromptButtons::Ok);
+    std::string error;
+    if (OpenScriptFile(*path, &error)) return true;
+    host_.prompts->MessageBox(error, PromptButtons::Ok);
     return false;
 }
 

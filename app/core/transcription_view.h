@@ -74,7 +74,8 @@ public:
     bool OnOpenTextTranscription();
     bool OnSaveTextTranscription();
     bool OnSaveTextTranscriptionAs();
-    // Replaces the script with the file's text as one undoable step; false when it can't be read.
+    // Replaces the script with the file's text as one undoable step. False when it can't be read
+    // or is no text (a recording, binary data), with error (when given) the message for the user.
     bool OpenScriptFile(const std::string& path, std::string* error = nullptr);
     // Writes the script byte for byte; false when it could not be saved.
     bool SaveScriptFile(const std::string& path, std::string* error = nullptr) const;

@@ -207,9 +207,56 @@ TEST(TranscriptionViewTest, FileCommandsAskAndReportAsTheyShould) {
     reader.prompts.files.push_back((dir.path / "missing.txt").string());
     EXPECT_FALSE(reader.view.OnOpenTextTranscription());
     ASSERT_EQ(reader.prompts.messages.size(), 1u);
-    EXPECT_EQ(reader.prompts.messages[0], kTextReadScriptFailed);
+    EXPECT_EQ(reader.prompts.messages[0].rfind(kTextReadScriptFailed, 0), 0u) << reader.prompts.messages[0];
+    EXPECT_NE(reader.prompts.messages[0].find("missing.txt"), std::string::npos) << reader.prompts.messages[0];
     EXPECT_EQ(reader.text(), "keep");
     EXPECT_FALSE(reader.view.CanUndo());
+}
+
+TEST(TranscriptionViewTest, AFileThatIsNoTextIsRefusedByNameAndTheScriptStays) {
+    using namespace std::string_literals;
+    temp_dir dir;
+    const std::string wav = "RIFF\x24\x08\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\x3e\0\0"s + std::string(64, '\0');
+    std::string noise;  // binary data without a NUL
+    for (int i = 0; i < 512; ++i) noise += static_cast<char>(1 + (i * 37) % 255);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // empty: opens as the script
+    } cases[] = {
+        {"take.wav", wav, "it is a WAV recording"},
+        {"take.ogg", "OggS\0\x02"s + std::string(40, '\x01'), "it is an Ogg recording"},
+        {"take.mp3", "ID3\x03\0\0\0\0\x0f\x76TIT2"s, "it is an MP3 recording"},
+        {"nul.txt", "Some words\0and more\n"s, "it holds binary data (NUL bytes)"},
+        {"noise.txt", noise, "it holds binary data (control bytes)"},
+        // What text files hold: their line breaks, a form feed, an old editor's Ctrl-Z at the end,
+        // code page 1252, UTF-16 with its mark, and words that only look like a signature.
+        {"plain.txt", "Yang spragg on frain.\r\n\fPage two.\r\n\x1A", ""},
+        {"legacy.txt", "Caf\xE9 \x93hi\x94", ""},
+        {"wide.txt", "\xFF\xFEH\0i\0\n\0"s, ""},
+        {"riff.txt", "RIFF raff and ID3 tags.\n", ""},
+        {"empty.txt", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script_editor ed("keep");
+        const std::string path = dir.file(c.name, c.bytes);
+        ed.prompts.files.push_back(path);
+        const bool opened = ed.view.OnOpenTextTranscription();
+        if (*c.reason == '\0') {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(ed.prompts.messages.empty());
+            EXPECT_EQ(ed.view.file_name(), path);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(ed.prompts.messages.size(), 1u);
+        EXPECT_EQ(ed.prompts.messages[0],
+                  "Sorry, " + path + " is not a text file: " + c.reason + ".\n\nThe script was left as it was.");
+        EXPECT_EQ(ed.text(), "keep");
+        EXPECT_FALSE(ed.view.CanUndo());
+        EXPECT_EQ(ed.view.file_name(), "");
+    }
 }
 
 }  // namespace
