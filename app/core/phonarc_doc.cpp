@@ -275,7 +275,16 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     // An empty file, or one of a header alone, reads cleanly but holds nothing to import: taking
     // it as "no markers" would empty the track of a user who picked the wrong file.
     if (nothing) {
-        if (!read.report.empty()) LogText(*chosen + ":\n" + read.report);
+        // Without a marker there is nothing that may have been cut short: the log says what the
+        // message says, and keeps whatever else the reader had to say.
+        std::string report = read.report;
+        for (const std::string& w : file.warnings) {
+            if (w.find("\"end_markers\"") == std::string::npos) continue;
+            const std::string line = "Warning: " + w + "\n";
+            if (const size_t at = report.find(line); at != std::string::npos)
+                report.replace(at, line.size(), "Warning: the file holds no markers to import.\n");
+        }
+        if (!report.empty()) LogText(*chosen + ":\n" + report);
         ShowMessage("Sorry, " + *chosen + " holds no markers to import.\n\nThe track was left as it was.");
         return;
     }
@@ -339,7 +348,7 @@ bool CPhonarcDoc::OnSaveDocument(const std::string& path) {
         &save_error);
     if (!ok) {
         const std::string& why = writer_error.empty() ? save_error : writer_error;
-        ShowMessage("Sorry, " + path + " could not be saved:\n" + why + "\n\nThe document was not changed.");
+        ShowMessage("Sorry, " + path + " could not be saved:\n" + why + "\n\nThe file on disk was not changed.");
         return false;
     }
     if (SecondChannelHoldsResults())

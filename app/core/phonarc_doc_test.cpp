@@ -452,6 +452,9 @@ TEST_F(DocumentTest, FailedSaveSaysWhyAndKeepsTheOldFile) {
     EXPECT_EQ(Read(target), "old results, byte for byte\n");
     ASSERT_FALSE(prompts_.messages.empty());
     EXPECT_NE(prompts_.messages.back().find("could not be saved"), std::string::npos);
+    // The file is what was kept; the document keeps its edits.
+    EXPECT_NE(prompts_.messages.back().find("The file on disk was not changed."), std::string::npos)
+        << prompts_.messages.back();
     EXPECT_TRUE(doc->IsModified());
 }
 
@@ -514,6 +517,7 @@ TEST_F(DocumentTest, ImportOfTheWrongFileSaysSoAndUndoGivesTheMarkersBack) {
         Write(file, c.bytes);
         prompts_.files = {file.string()};
         prompts_.messages.clear();
+        log_.text.clear();
         doc->SetModifiedFlag(false);
         doc->OnImportSyncMarkers();
         ASSERT_EQ(prompts_.messages.size(), 1u);
@@ -521,6 +525,11 @@ TEST_F(DocumentTest, ImportOfTheWrongFileSaysSoAndUndoGivesTheMarkersBack) {
         EXPECT_NE(message.find(file.string()), std::string::npos) << message;
         EXPECT_NE(message.find(c.told), std::string::npos) << message;
         EXPECT_LT(message.size(), 600u) << message;
+        // The Output Window tells the same story as the message.
+        EXPECT_EQ(log_.text.find("cut short"), std::string::npos) << log_.text;
+        if (std::string_view(c.told) == "holds no markers to import") {
+            EXPECT_NE(log_.text.find("holds no markers to import"), std::string::npos) << log_.text;
+        }
         if (!c.applied) {
             EXPECT_EQ(TrackText(doc->track(1)), before);
             EXPECT_EQ(doc->UpdateUndo().text, "Undo Edit\tCtrl+Z");
