@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,25 +36,27 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-// What is at the path when it is there but is no ordinary file ("a folder", "a pipe" ...); empty
-// when it is an ordinary file or nothing is there. Such a path is never handed to a reader: a
-// pipe would block it and a folder reads as a damaged file.
+// Why the path, which is there, is no ordinary file ("is a folder, not an ordinary file" ...) or
+// cannot be reached (a loop of symbolic links); empty when it is an ordinary file or nothing is
+// there. Such a path is never handed to a reader: a pipe would block it and a folder reads as a
+// damaged file.
 std::string NotOrdinaryFile(const std::string& path) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
+    if (ec.value() == ELOOP) return "cannot be reached: its symbolic links lead round in a loop";
     if (ec || !fs::exists(st) || fs::is_regular_file(st)) return "";
     switch (st.type()) {
         case fs::file_type::directory:
-            return "a folder";
+            return "is a folder, not an ordinary file";
         case fs::file_type::block:
         case fs::file_type::character:
-            return "a device";
+            return "is a device, not an ordinary file";
         case fs::file_type::fifo:
-            return "a pipe";
+            return "is a pipe, not an ordinary file";
         case fs::file_type::socket:
-            return "a socket";
+            return "is a socket, not an ordinary file";
         default:
-            return "not an ordinary file";
+            return "is not an ordinary file";
     }
 }
 
@@ -185,7 +188,7 @@ bool FindAudioForResults(const document_host& host, const std::string& results_p
                 return true;
             }
             const std::string what = NotOrdinaryFile(candidate);
-            if (!what.empty() && odd.empty()) odd = candidate + " is " + what + ", not an ordinary file";
+            if (!what.empty() && odd.empty()) odd = candidate + " " + what;
             looked += "\n" + candidate;
         }
         if (!odd.empty()) {

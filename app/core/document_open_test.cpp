@@ -54,6 +54,7 @@ protected:
 TEST_F(DocumentOpenTest, ResultsFileFindsItsRecordingOrAsksForIt) {
     CopySpeech(".wav", "take.wav");
     CopySpeech(".wav", "chosen.wav");
+    fs::create_symlink(dir_ / "loop.wav", dir_ / "loop.wav");
     const std::string chosen = (dir_ / "chosen.wav").string();
     struct Case {
         const char* audio_line;
@@ -61,10 +62,13 @@ TEST_F(DocumentOpenTest, ResultsFileFindsItsRecordingOrAsksForIt) {
         bool ok, relinked;
         std::string audio_path;
         const char* question;  // the message before the dialog; null when nothing is asked
+        const char* says = nullptr;  // ... and what it says is wrong
     } cases[] = {
         {"audio C:\\elsewhere\\take.wav\n", {}, true, false, (dir_ / "take.wav").string(), nullptr},
         {"audio gone.wav\n", {chosen}, true, true, chosen, "Sorry, the audio file specified"},
         {"audio gone.wav\n", {}, false, false, "", "Sorry, the audio file specified"},
+        {"audio loop.wav\n", {}, false, false, "", "Sorry, the audio file specified",
+         "loop.wav cannot be reached: its symbolic links lead round in a loop"},
         {"", {}, false, false, "", "there was no audio file"},
     };
     for (const Case& c : cases) {
@@ -82,6 +86,7 @@ TEST_F(DocumentOpenTest, ResultsFileFindsItsRecordingOrAsksForIt) {
         ASSERT_EQ(prompts_.messages.size(), c.question ? 1u : 0u);
         if (c.question) {
             EXPECT_EQ(prompts_.messages[0].rfind(c.question, 0), 0u) << prompts_.messages[0];
+            if (c.says) EXPECT_TRUE(Contains(prompts_.messages[0], c.says)) << prompts_.messages[0];
         }
         EXPECT_TRUE(opened.report.empty());
         if (!c.ok) {
