@@ -6,21 +6,17 @@
 
 namespace {
 
-bool StartsWith(const unsigned char* data, size_t size, size_t at, const char* text, size_t n) {
-    return size >= at + n && std::memcmp(data + at, text, n) == 0;
-}
-
 // Recordings in formats that have readers elsewhere but none here.
 bool IsFormatNotRead(const unsigned char* data, size_t size) {
-    static const unsigned char kAsfHeader[8] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
-    return StartsWith(data, size, 0, "fLaC", 4) ||                                   // FLAC
-           (StartsWith(data, size, 0, "FORM", 4) &&                                  // AIFF, AIFF-C
-            (StartsWith(data, size, 8, "AIFF", 4) || StartsWith(data, size, 8, "AIFC", 4))) ||
-           ((StartsWith(data, size, 0, "RF64", 4) || StartsWith(data, size, 0, "BW64", 4)) &&  // WAVE past 4 GiB
-            StartsWith(data, size, 8, "WAVE", 4)) ||
-           StartsWith(data, size, 0, "caff", 4) ||                                   // Core Audio
-           StartsWith(data, size, 4, "ftyp", 4) ||                                   // MP4, M4A
-           (size >= sizeof kAsfHeader && std::memcmp(data, kAsfHeader, sizeof kAsfHeader) == 0);  // WMA
+    const auto at = [&](size_t offset, const char* text) {
+        const size_t n = std::strlen(text);
+        return size >= offset + n && std::memcmp(data + offset, text, n) == 0;
+    };
+    // FLAC, Core Audio, MP4 and M4A, and the header object of WMA's container.
+    if (at(0, "fLaC") || at(0, "caff") || at(4, "ftyp") || at(0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11")) return true;
+    if (at(0, "FORM")) return at(8, "AIFF") || at(8, "AIFC");
+    if (at(0, "RF64") || at(0, "BW64")) return at(8, "WAVE");  // WAVE files past 4 GiB
+    return false;
 }
 
 }  // namespace
