@@ -643,11 +643,11 @@ bool d3d_character::CheckMorphs(std::string* error) const {
         for (std::size_t j = 0; j < morph.arrays.size() && j < rest_models.size(); ++j) {
             const std::size_t n = morph.arrays[j].size();
             if (n > static_cast<std::size_t>(rest_models[j]->VertexCount())) {
-                if (error) *error = "the morph '" + label + "' holds more positions than its rest model";
+                if (error) *error = "the morph " + Shown(label) + " holds more positions than its rest model";
                 return false;
             }
             if (n > 0 && (j >= rest_morph.arrays.size() || rest_morph.arrays[j].size() < n)) {
-                if (error) *error = "the rest morph holds fewer positions than the morph '" + label + "'";
+                if (error) *error = "the rest morph holds fewer positions than the morph " + Shown(label);
                 return false;
             }
         }
@@ -793,7 +793,7 @@ bool d3d_character::ReadPack(const unsigned char* data, std::size_t size, std::s
         model->Offset(-centre[0], -centre[1], -centre[2]);
         // Finite positions and a finite centre may still sum beyond float.
         if (!AllFinite(*model)) {
-            if (error) *error = "the pack's centre moves model '" + name + "' beyond the range of float";
+            if (error) *error = "the pack's centre moves model " + Shown(name) + " beyond the range of float";
             return false;
         }
     }

@@ -219,6 +219,7 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
         {std::string("\xFF\xFEs\0i\0 \0x\0\n", 11),
          "line 1: the label '\\xFF\\xFEs\\x00i\\x00' is followed by '\\x00x\\x00', not a count of viseme files", {}, {}},
         {"", "it names no model to draw", {}, {}},
+        {"single_model\nx 1 big.x 1\nA\x01 1 rest.x 1\n", "the morph 'A\\x01' holds more positions than its rest model", {}, {}},
         {"# a comment\nsingle_model\nAA 1 open.x 1\nempty 0\n", "it names no model to draw", {}, {}},
         // centring: the centre lies far below, and a morph far above it
         {head + "AUX low.x 0 0 0\nAA 1 open.x 1.5e38\n", "line 4: the morph 'AA' lies too far from the models' centre for float", {}, {}},
