@@ -108,12 +108,12 @@ private:
     int token_line_ = 1;
 };
 
-// A token as a message shows it, in single quotes: control bytes and bytes that are not UTF-8
-// are written as \xHH, and a long token is cut, so that the bytes at fault can be seen and none
-// of them breaks the message.
-std::string Shown(const std::string& token) {
-    constexpr std::size_t kMaxShown = 120;
-    std::string out = "'";
+// Text for a message: control bytes and bytes that are not UTF-8 are written as \xHH, and text
+// beyond max_bytes is cut, so that the bytes at fault can be seen and none of them breaks the
+// message.
+std::string Escaped(const std::string& token, std::size_t max_bytes) {
+    const std::size_t kMaxShown = max_bytes;
+    std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(token.data());
     const std::size_t n = token.size();
     auto hex = [&](unsigned char c) {
@@ -150,8 +150,11 @@ std::string Shown(const std::string& token) {
         out.append(token, i, len);
         i += len;
     }
-    return out + "'";
+    return out;
 }
+
+// A token as a message shows it: escaped, cut after 120 bytes, in single quotes.
+std::string Shown(const std::string& token) { return "'" + Escaped(token, 120) + "'"; }
 
 // Numbers are read the same whatever the user's locale: a decimal point, an optional sign.
 template <typename T>
@@ -229,7 +232,7 @@ std::string NotAModelFile(const std::string& path) {
         default: return "it is not an ordinary file";
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return "there is no such file";
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return "there is no such file";
     return {};
 }
 
@@ -343,7 +346,8 @@ d3d_model* d3d_character::LoadModel(const std::string& folder, const std::string
         if (!ok && why.rfind("cannot read ", 0) == 0) why = ReasonWithoutPath(why.substr(12), path);
     }
     if (!ok) {
-        if (error) *error = why.empty() ? "it cannot be read" : why;
+        // The readers' reasons may quote the name, which may hold any byte.
+        if (error) *error = why.empty() ? "it cannot be read" : Escaped(why, 1000);
         return nullptr;
     }
     d3d_model* result = model.get();

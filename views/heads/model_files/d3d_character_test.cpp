@@ -596,6 +596,27 @@ TEST(Character, ModelsAndTexturesThatAreNoRegularFileReadAsMissing) {
     }
 }
 
+// A model whose name holds control bytes and that does not read: the reader's reason quotes its
+// path, which the message shows escaped.
+TEST(Character, AModelNameWithControlBytesIsShownEscapedInItsReason) {
+    head_test::temp_folder dir;
+    dir.WriteModel("rest.x", FanMesh(kTri));
+    dir.Write("odd\x01.obj", std::string("mtllib gone\x02.mtl\n"));
+    d3d_character c;
+    std::vector<std::string> messages;
+    c.SetMessageSink([&](const std::string& m) { messages.push_back(m); });
+    std::istringstream in("single_model\nx 1 rest.x 1\nAA 1 odd\x01.obj 1\n");
+    std::string error;
+    EXPECT_FALSE(c.LoadCharacterFile(in, dir.Path(), nullptr, &error));
+    ASSERT_EQ(messages.size(), 1u);
+    for (const std::string& text : {messages[0], error}) {
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+            << text;
+        EXPECT_NE(text.find("'odd\\x01.obj' on line 3"), std::string::npos) << text;
+        EXPECT_NE(text.find("gone\\x02.mtl"), std::string::npos) << text;
+    }
+}
+
 TEST(CharacterPack, HoldsTheCharacterAsLoadedWhateverHappensToItsFilesLater) {
     sample_character s;
     d3d_character c;
