@@ -88,6 +88,21 @@ public:
         return false;
     }
     int Line() const { return token_line_; }
+    // After the text ended at a Ctrl-Z: the line of the Ctrl-Z and the first line holding
+    // anything but blanks after it (0 when none does), and whether a later line holds more.
+    int EndLine() const { return end_line_; }
+    int TextAfterEnd(bool& more) {
+        more = false;
+        if (!ended_) return 0;
+        int line = end_line_, first = 0;
+        for (int c = in_.sbumpc(); c != EOF; c = in_.sbumpc()) {
+            if (c == '\n') ++line;
+            else if (!IsBlank(c) && first == 0) first = line;
+            else if (!IsBlank(c) && line > first) more = true;
+            if (more) break;
+        }
+        return first;
+    }
 
 private:
     static constexpr int kEndOfText = 0x1A;  // Ctrl-Z
@@ -97,6 +112,7 @@ private:
         const int c = in_.sbumpc();
         if (c != kEndOfText) return c;
         ended_ = true;
+        end_line_ = line_;
         return EOF;
     }
     // White space as the C locale has it, whatever the user's locale.
@@ -104,6 +120,7 @@ private:
 
     std::streambuf& in_;
     bool ended_ = false;
+    int end_line_ = 0;
     int line_ = 1;
     int token_line_ = 1;
 };
@@ -570,7 +587,13 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             return false;
         }
     }
-    if (stopped) skipped_ = {entry_line, stop_line, stop_why, tokens.TokenOnLaterLine()};
+    if (stopped) {
+        skipped_ = {entry_line, stop_line, stop_why, tokens.TokenOnLaterLine()};
+    } else if (bool more; const int after = tokens.TextAfterEnd(more)) {
+        // Text after a Ctrl-Z is no part of the file for the editors that wrote one; it is named.
+        skipped_ = {after, after, "a Ctrl-Z byte on line " + std::to_string(tokens.EndLine()) + " ends the text before it",
+                    more};
+    }
     auto rest = sets.find(rest_file);
     rest_models = rest != sets.end() ? rest->second.models : std::vector<d3d_model*>{};
     // Only the drawn models go into a pack; the others live on in the morphs.

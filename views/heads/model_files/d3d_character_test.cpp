@@ -196,7 +196,10 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
         {aa + "#comment\n", "", {4, 4, "'#comment' is no label, and a comment needs a blank after its '#'", false}, {"AA", "x"}},
         {head + "#comment\nAA 1 open.x 1\n\n", "",
          {3, 3, "'#comment' is no label, and a comment needs a blank after its '#'", true}, {"x"}},
-        {aa + "\x1A\nm 1 open.x 1\n", "", {}, {"AA", "x"}},  // nothing after the end-of-text byte is read
+        // nothing after the end-of-text byte is read, and what is there is named
+        {aa + "\x1A\nm 1 open.x 1\n", "", {5, 5, "a Ctrl-Z byte on line 4 ends the text before it", false}, {"AA", "x"}},
+        {aa + "\x1A \r\n\nm 1 open.x 1\n\nn 0\n", "", {6, 6, "a Ctrl-Z byte on line 4 ends the text before it", true},
+         {"AA", "x"}},
         {head + "AA -5 rest.x 1\nm 1 open.x 1\n", "", {3, 3, "the count of the label 'AA' is -5, below zero", true}, {"x"}},
         {head + "AA 2 open.x 1\n", "", {3, 3, "the file ends inside the line of the label 'AA'", false}, {"x"}},
         {head + "\n\nAA", "", {5, 5, "the file ends before the count of the label 'AA'", false}, {"x"}},
