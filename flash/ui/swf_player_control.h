@@ -7,12 +7,23 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CSwfFrameRenderer;
 class FSWFMovie;
+
+// One movie file as the controls show it: the movie and the renderer over it, or why it did not
+// load. The gestures bar makes one control per clip of a template, so the controls of one file
+// share this rather than each reading the file and caching its shapes again.
+struct swf_shown_movie {
+    std::unique_ptr<const FSWFMovie> movie;  // null when the file did not load or was refused
+    std::unique_ptr<CSwfFrameRenderer> renderer;  // over movie; its caches hold no frame's state
+    std::vector<std::string> errors;
+    ~swf_shown_movie();
+};
 
 // Never plays: it shows the frame GotoFrame asked for (frame 0 after SetMovie) with every sprite
 // at its first frame, so the calls that stop playback have nothing to stop. GUI thread only.
@@ -22,8 +33,9 @@ public:
     explicit CSwfPlayerControl(QWidget* parent = nullptr);
     ~CSwfPlayerControl() override;
 
-    // Loads the movie at path and shows its frame 0. A movie that does not load, or whose sprites
-    // place themselves, shows nothing; LoadErrors() tells why.
+    // Shows frame 0 of the movie at path. Controls given the same unchanged file share one load of
+    // it; a file changed on disk since (size, times or identity) is read again. A movie that does
+    // not load, or whose sprites place themselves, shows nothing; LoadErrors() tells why.
     void SetMovie(const QString& path);
     void Stop() {}
     // Shows that frame of the main timeline (0-based; held inside the movie's frames).
@@ -34,8 +46,12 @@ public:
 
     const QString& Movie() const { return path_; }
     int CurrentFrame() const { return frame_; }
-    bool HasMovie() const { return movie_ != nullptr; }
+    bool HasMovie() const { return shown_ && shown_->movie; }
     const std::vector<std::string>& LoadErrors() const { return errors_; }
+    // The loaded movie, shared with the other controls of the same file; null without one.
+    const FSWFMovie* LoadedMovie() const { return HasMovie() ? shown_->movie.get() : nullptr; }
+    // How many times any control has read and parsed a movie file.
+    static int64_t MovieLoads();
     // The current frame as the widget shows it, at the widget's size.
     QImage Snapshot();
 
@@ -47,8 +63,7 @@ protected:
 
 private:
     QString path_;
-    std::unique_ptr<FSWFMovie> movie_;
-    std::unique_ptr<CSwfFrameRenderer> renderer_;
+    std::shared_ptr<swf_shown_movie> shown_;
     std::vector<std::string> errors_;
     int frame_ = 0;
     QImage cache_;  // the shown frame at the widget's size; null when it must be drawn again
