@@ -98,6 +98,7 @@ bool FlashGesturesView::OnCharacterChanged(bool invalidate) {
             const swf_char_gesture& clip = clips[i];
             auto* control = new CSwfPlayerControl(canvas_);
             selected_ = 0;
+            // Every control of the template shares one load of the file, however many clips it has.
             control->SetMovie(QString::fromStdString(path));
             control->Stop();
             // The clip's last frame on the template's main timeline stands for the clip.
