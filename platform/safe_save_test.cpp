@@ -232,11 +232,9 @@ pid_t DeadPid() {
     return child;
 }
 
-// A save killed half way through its write (here by the file-size limit's signal, as a kill or a
-// crash would end it) leaves its temporary; the next save of the file removes it.
-TEST_F(SafeSaveTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
-    const std::string path = Path("take.zuvo");
-    Write(path, "old contents");
+// Saves path in a child that the file-size limit kills half way through, as a kill or
+// a crash would end it: its temporary stays.
+void KilledSave(const std::string& path) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -251,6 +249,14 @@ TEST_F(SafeSaveTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
+}
+
+// A save killed half way through its write leaves its temporary; the next save of the file
+// removes it.
+TEST_F(SafeSaveTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    const std::string path = Path("take.zuvo");
+    Write(path, "old contents");
+    ASSERT_NO_FATAL_FAILURE(KilledSave(path));
     ASSERT_EQ(FilesInFolder(), 2u);  // the old file and the killed save's temporary
     EXPECT_EQ(Read(path), "old contents");
 
@@ -310,25 +316,6 @@ TEST_F(SafeSaveTest, NamesUpToTheLimitSave) {
         }
     }
     EXPECT_EQ(FilesInFolder(), 8u);  // the saved files, no temporary left
-}
-
-// Saves path in a child that the file-size limit kills half way through, as a kill or
-// a crash would end it: its temporary stays.
-void KilledSave(const std::string& path) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit small {4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        rlimit no_core {0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        std::signal(SIGXFSZ, SIG_DFL);
-        SaveBytesSafely(path, std::string(1 << 20, 'n'));
-        ::_exit(0);  // not reached: the write past the limit kills the process
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
 }
 
 // The shortened temporary of a long name is its file's own: a killed save's is removed by the
