@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const model_folder models;
     const bool loaded = character.LoadCharacterFile(in, models.Path(), [](int, int) { return false; }, &error);
     if (!message_printable) std::abort();
+    for (const character_note& note : character.Notes())
+        if (note.line < 1 || note.why.empty() || !Printable(CharacterNoteWarning("character.txt", note))) std::abort();
     if (!loaded) {
         if (error.empty() || !Printable(error)) std::abort();
         return 0;

@@ -77,6 +77,9 @@ bool Compile(const fs::path& work, const fs::path& output, const std::string& na
     if (loaded && character.Skipped().line > 0) {
         error = SkippedTextWarning(name + ".txt", character.Skipped());
         loaded = false;
+    } else if (loaded && !character.Notes().empty()) {
+        error = CharacterNoteWarning(name + ".txt", character.Notes().front());
+        loaded = false;
     }
     // The built-in packs carry an empty label with no arrays before the phoneme labels.
     character.morphs[""] = VisemeMorph{};

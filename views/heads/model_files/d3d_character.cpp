@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <new>
 #include <streambuf>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -52,6 +53,12 @@ public:
 
     // False at the end of the text.
     bool Next(std::string& token) {
+        if (held_) {
+            held_ = false;
+            token = std::move(held_token_);
+            token_line_ = held_line_;
+            return true;
+        }
         token.clear();
         int c = Get();
         while (c != EOF && IsBlank(c)) {
@@ -66,6 +73,16 @@ public:
         }
         // The blank after the token stays: a comment ends at the end of its own line.
         if (c != EOF) in_.sungetc();
+        return true;
+    }
+    // The next token, left to be read again by Next; false at the end of the text.
+    bool Peek(std::string& token, int& line) {
+        const int last = token_line_;
+        if (!Next(token)) return false;
+        held_ = true;
+        held_token_ = token;
+        line = held_line_ = token_line_;
+        token_line_ = last;
         return true;
     }
     // After "#": up to 1,023 further characters of the line are a comment.
@@ -88,6 +105,8 @@ public:
         return false;
     }
     int Line() const { return token_line_; }
+    // Whether a Ctrl-Z byte ended the text.
+    bool Ended() const { return ended_; }
     // After the text ended at a Ctrl-Z: the line of the Ctrl-Z and the first line holding
     // anything but blanks after it (0 when none does), and whether a later line holds more.
     int EndLine() const { return end_line_; }
@@ -123,6 +142,9 @@ private:
     int end_line_ = 0;
     int line_ = 1;
     int token_line_ = 1;
+    bool held_ = false;
+    std::string held_token_;
+    int held_line_ = 0;
 };
 
 // Text for a message: control bytes and bytes that are not UTF-8 are written as \xHH, and text
@@ -246,6 +268,7 @@ std::string NotAModelFile(const std::string& path) {
         case kErrIsFolder: return "it is a folder, not a file";
         case kErrIsDevice: return "it is a device, not an ordinary file";
         case kErrIsPipe: return "it is a pipe, not an ordinary file";
+        case kErrLinkLoop: return "its symbolic links lead round in a loop (too many levels of symbolic links)";
         default: return "it is not an ordinary file";
     }
     struct stat st {};
@@ -269,6 +292,21 @@ bool AllFinite(const VisemeMorph& morph) {
 }
 
 std::string AtLine(int line) { return "line " + std::to_string(line) + ": "; }
+
+// Why a stream holds text wider than 8 bits, told by its byte-order mark; empty when it does not.
+// Its tokens would be bytes between NULs, which name nothing. The stream is left where it was.
+std::string WideTextReason(std::istream& in) {
+    char head[4] = {};
+    std::streambuf& buf = *in.rdbuf();
+    const std::streamsize n = buf.sgetn(head, 4);
+    if (n > 0) buf.pubseekoff(-n, std::ios_base::cur, std::ios_base::in);
+    const std::string_view text(head, static_cast<std::size_t>(std::max<std::streamsize>(n, 0)));
+    using namespace std::string_view_literals;
+    const char* kind = text.starts_with("\xFF\xFE\0\0"sv) || text.starts_with("\0\0\xFE\xFF"sv) ? "UTF-32"
+                       : text.starts_with("\xFF\xFE"sv) || text.starts_with("\xFE\xFF"sv)     ? "UTF-16"
+                                                                                             : nullptr;
+    return kind ? std::string("it is ") + kind + " text; a character file is plain 8-bit text" : std::string();
+}
 
 }  // namespace
 
@@ -442,7 +480,12 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
                                       std::string* error) {
     morphs.clear();
     skipped_ = {};
+    notes_.clear();
     folder_ = IsResourceFolder(folder) ? std::string() : folder;
+    if (std::string wide = WideTextReason(in); !wide.empty()) {
+        if (error) *error = std::move(wide);
+        return false;
+    }
     int line_count = 0;
     if (progress) {
         std::string line;
@@ -453,9 +496,10 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         in.clear();
         in.seekg(0);
     }
-    // Reading stops at the first entry that makes no sense, as reading a stream stops at its first
+    // Reading stops where a count or a number is no number, as reading a stream stops at its first
     // error: what came before is the character, and the entry and what follows are left out and
-    // named. An entry is used whole or not at all, so a label cut short adds no morph.
+    // named. An entry is used whole or not at all, so a label cut short adds no morph. Anywhere
+    // else reading goes on, and a line read otherwise than its writer likely meant is noted.
     int stop_line = 0;
     std::string stop_why;
     auto stop = [&](int at, const std::string& why) {
@@ -463,6 +507,7 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         stop_why = why;
         return false;
     };
+    auto note = [&](int at, std::string why) { notes_.push_back({at, std::move(why)}); };
     auto number = [&](const std::string& what, const std::string& token, int at, float& value) {
         const std::string problem = FloatProblem(token, value);
         return problem.empty() || stop(at, what + " is " + Shown(token) + ", " + problem);
@@ -475,13 +520,19 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
     std::map<std::string, int> label_lines;  // where each morph was made, to name it
     int line = 0;
     character_tokens tokens(in);
+    // Where the text ended inside an entry: at the end of the file, or at a Ctrl-Z byte.
+    auto ends = [&](const std::string& where) {
+        return (tokens.Ended() ? "a Ctrl-Z byte on line " + std::to_string(tokens.EndLine()) + " ends the text "
+                               : std::string("the file ends ")) +
+               where;
+    };
 
     auto read_aux = [&](int at) {
         std::string name, value;
         float offset[3];
-        if (!tokens.Next(name)) return stop(at, "the file ends before the name of the extra model");
+        if (!tokens.Next(name)) return stop(at, ends("before the name of the extra model"));
         for (float& v : offset) {
-            if (!tokens.Next(value)) return stop(at, "the file ends inside the line of the extra model " + Shown(name));
+            if (!tokens.Next(value)) return stop(at, ends("inside the line of the extra model " + Shown(name)));
             if (!number("the offset of the extra model " + Shown(name), value, tokens.Line(), v)) return false;
         }
         d3d_model* m = LoadModel(folder, name);
@@ -490,23 +541,37 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         int n;
         const float* p = m->GetPositions(n);
         for (int i = 0; i < 3 * n; ++i)
-            if (!std::isfinite(p[i] + offset[i % 3]))
-                return stop(at, "the offset moves the extra model " + Shown(name) + " beyond the range of float");
+            if (!std::isfinite(p[i] + offset[i % 3])) {
+                note(at, "the offset moves the extra model " + Shown(name) + " beyond the range of float: it is left out");
+                return true;
+            }
         m->Offset(offset[0], offset[1], offset[2]);
         aux_models.push_back(m);
         return true;
     };
 
     auto read_label = [&](const std::string& label, int at) {
-        // "#comment" is a label to the reader; said so, the file is easily mended.
-        if (label[0] == '#') return stop(at, Shown(label) + " is no label, and a comment needs a blank after its '#'");
         const std::string what = "the label " + Shown(label);
+        // A mark glued to a name makes another label of it, which is stored and never shown.
+        if (label.starts_with("\xEF\xBB\xBF"))
+            note(at, what + " begins with a byte-order mark, so it is not " + Shown(label.substr(3)));
         std::string value;
         int count = 0;
-        if (!tokens.Next(value)) return stop(at, "the file ends before the count of " + what);
-        if (!ParseCount(value, count))
-            return stop(at, what + " is followed by " + Shown(value) + ", not a count of viseme files");
-        if (count < 0) return stop(at, "the count of " + what + " is " + value + ", below zero");
+        if (!tokens.Next(value)) return stop(at, ends("before the count of " + what));
+        if (!ParseCount(value, count)) {
+            // "#comment" is a label to the reader; said so, the file is easily mended.
+            const char* hint = label[0] == '#' ? "; a comment needs a blank after its '#'" : "";
+            return stop(tokens.Line(), what + " is followed by " + Shown(value) + ", not a count of viseme files" + hint);
+        }
+        if (count < 0) {
+            // No pairs: what follows on the line is read as the next label.
+            std::string why = "the count of " + what + " is " + value + ", below zero: the label names no viseme file";
+            std::string next;
+            if (int next_line; tokens.Peek(next, next_line) && next_line == tokens.Line())
+                why += ", and " + Shown(next) + " after it is read as the next label";
+            note(at, std::move(why));
+            count = 0;
+        }
         std::vector<std::pair<ModelSet, float>> pairs;
         bool complete = true;
         std::string rest = rest_file;
@@ -514,7 +579,7 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             std::string file;
             float weight = 0;
             if (!tokens.Next(file) || !tokens.Next(value))
-                return stop(at, "the file ends inside the line of " + what);
+                return stop(at, ends("inside the line of " + what));
             const int file_line = tokens.Line();
             if (!number("the weight of " + Shown(file), value, file_line, weight)) return false;
             if (label == "x") rest = file;
@@ -545,8 +610,11 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         }
         if (complete) {
             VisemeMorph morph = BuildVisemeMorph(pairs);
-            if (!AllFinite(morph))
-                return stop(at, "the weights of " + Shown(label) + " move its positions beyond the range of float");
+            if (!AllFinite(morph)) {
+                note(at, "the weights of " + Shown(label) + " move its positions beyond the range of float: the label is "
+                         "left out");
+                return true;
+            }
             label_lines[label] = at;
             if (label == "x") rest_morph = morph;
             morphs[label] = std::move(morph);
@@ -588,7 +656,9 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         }
     }
     if (stopped) {
-        skipped_ = {entry_line, stop_line, stop_why, tokens.TokenOnLaterLine()};
+        bool more = tokens.TokenOnLaterLine();
+        if (bool later; const int after = tokens.TextAfterEnd(later)) more = more || later || after > stop_line;
+        skipped_ = {entry_line, stop_line, stop_why, more};
     } else if (bool more; const int after = tokens.TextAfterEnd(more)) {
         // Text after a Ctrl-Z is no part of the file for the editors that wrote one; it is named.
         skipped_ = {after, after, "a Ctrl-Z byte on line " + std::to_string(tokens.EndLine()) + " ends the text before it",
@@ -615,9 +685,13 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         if (!AllFinite(morph))
             return fail(label_lines[label], "the morph " + Shown(label) + " lies too far from the models' centre for float");
     if (rest_models.empty() && aux_models.empty()) {
-        // With nothing to draw, the text that could not be read is the likelier fault.
-        if (stopped) return fail(stop_line, stop_why);
-        if (error) *error = "it names no model to draw";
+        // With nothing to draw, the first text that could not be read, or was read otherwise than
+        // meant, is the likelier fault.
+        if (stopped && (notes_.empty() || stop_line < notes_.front().line)) return fail(stop_line, stop_why);
+        if (error) {
+            *error = "it names no model to draw";
+            if (!notes_.empty()) *error += " (" + AtLine(notes_.front().line) + notes_.front().why + ")";
+        }
         return false;
     }
     return CheckMorphs(error);
@@ -651,6 +725,10 @@ void d3d_character::CenterModels() {
             for (d3d_vector3& p : array) p.x -= centre[0], p.y -= centre[1], p.z -= centre[2];
     auto x = morphs.find("x");
     if (x != morphs.end()) rest_morph = x->second;
+}
+
+std::string CharacterNoteWarning(const std::string& file, const character_note& note) {
+    return "the character " + file + ", " + AtLine(note.line) + note.why;
 }
 
 std::string SkippedTextWarning(const std::string& file, const skipped_text& skipped) {

@@ -72,6 +72,14 @@ struct skipped_text {
 // The Output Window's line for it, naming the character file.
 std::string SkippedTextWarning(const std::string& file, const skipped_text& skipped);
 
+// A line read on, though it was likely meant otherwise or a label or extra model on it is left
+// out: the Output Window's line names the character file, the line and why.
+struct character_note {
+    int line = 0;
+    std::string why;
+};
+std::string CharacterNoteWarning(const std::string& file, const character_note& note);
+
 class d3d_character {
 public:
     // Line number and line count; returns true when the user cancelled.
@@ -79,11 +87,12 @@ public:
     using message_fn = std::function<void(const std::string&)>;
 
     // Reads a character text file whose model files lie in folder (ending in a separator, or
-    // "resource" for the program's built-in models). Reading stops at the first entry that makes
-    // no sense or takes a position beyond the range of float; what came before it is the
-    // character, and Skipped() says what was left out. True when every viseme file read loaded,
-    // the morphs fit the rest models and there is a model to draw; error says what failed, with
-    // its line.
+    // "resource" for the program's built-in models). Reading stops at the first count or number
+    // that is no number, or where the text ends inside an entry; what came before it is the
+    // character, and Skipped() says what was left out. A count below zero, a label whose weights
+    // or an extra model whose offset take positions beyond float are read on, noted in Notes().
+    // True when every viseme file read loaded, the morphs fit the rest models and there is a model
+    // to draw; error says what failed, with its line.
     bool LoadCharacterFile(std::istream& in, const std::string& folder, const progress_fn& progress = nullptr,
                            std::string* error = nullptr);
     // Reads a compiled character pack; false with a reason when it is cut short, holds counts
@@ -111,6 +120,9 @@ public:
     void SetMessageSink(message_fn sink) { message_ = std::move(sink); }
     // What the last text load left out; line 0 when it read the whole file.
     const skipped_text& Skipped() const { return skipped_; }
+    const std::vector<character_note>& Notes() const { return notes_; }
+    // Whether the last text load shows all its file says, as written.
+    bool ReadWhole() const { return skipped_.line == 0 && notes_.empty(); }
 
     d3d_texture_mgr textures;
     std::map<std::string, VisemeMorph> morphs;
@@ -134,6 +146,7 @@ private:
 
     message_fn message_;
     skipped_text skipped_;
+    std::vector<character_note> notes_;
     // Each cached model's file, as named and as found.
     std::map<std::string, std::pair<std::string, std::string>> model_files_;
     // The folder of the character text file; empty for a pack or the built-in models.

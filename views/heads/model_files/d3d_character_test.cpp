@@ -168,10 +168,10 @@ TEST(Character, CentringUsesTrueBoundsBelowZero) {
     EXPECT_FLOAT_EQ(c.rest_morph.arrays[0][0].x, -1);
 }
 
-// Reading stops at the first entry that makes no sense or whose numbers take a position beyond
-// float, as a stream's reading stops at its first error: the character is what came before, and
-// the entry (with the lines after it) is named. A file with nothing usable before it is refused
-// with that entry's line; so is one with nothing to draw.
+// Reading stops where a count or number is no number, as a stream's reading stops at its first
+// error: the character is what came before, and the entry (with the lines after it) is named.
+// Elsewhere reading goes on, and a line read otherwise than meant is noted. A file with nothing
+// usable before it is refused with that entry's line; so is one with nothing to draw.
 TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
     head_test::temp_folder dir;
     dir.WriteModel("rest.x", FanMesh(kQuad));                       // 0 to 2
@@ -185,6 +185,7 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
         std::string error;    // empty: the character loads
         skipped_text skipped;  // what a loaded character was shown without
         std::vector<std::string> labels;
+        std::vector<std::string> notes = {};  // lines read on, as "line: why"
     } cases[] = {
         // Whole characters: a byte-order mark before the first line, a Ctrl-Z byte after the
         // last (or glued to it), a comment at the very end.
@@ -192,35 +193,56 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
         {aa + "\x1A", "", {}, {"AA", "x"}},
         {head + "AA 1 open.x 1\x1A\r\n", "", {}, {"AA", "x"}},
         {aa + "# the end", "", {}, {"AA", "x"}},
+        // Only "#" is a comment: "#AA" is a label, stored and never shown.
+        {head + "#AA 1 open.x 1\nAA 1 open.x 1\n", "", {}, {"#AA", "AA", "x"}},
+        // A count below zero names no viseme file, and reading goes on.
+        {head + "IY -1\nAA 1 open.x 1\n", "", {}, {"AA", "IY", "x"},
+         {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file"}},
         // Text after the last whole line, or in the middle, that cannot be read.
-        {aa + "#comment\n", "", {4, 4, "'#comment' is no label, and a comment needs a blank after its '#'", false}, {"AA", "x"}},
+        {aa + "#comment\n", "", {4, 4, "the file ends before the count of the label '#comment'", false}, {"AA", "x"}},
         {head + "#comment\nAA 1 open.x 1\n\n", "",
-         {3, 3, "'#comment' is no label, and a comment needs a blank after its '#'", true}, {"x"}},
+         {3, 4, "the label '#comment' is followed by 'AA', not a count of viseme files; a comment needs a blank after its '#'",
+          false},
+         {"x"}},
         // nothing after the end-of-text byte is read, and what is there is named
         {aa + "\x1A\nm 1 open.x 1\n", "", {5, 5, "a Ctrl-Z byte on line 4 ends the text before it", false}, {"AA", "x"}},
         {aa + "\x1A \r\n\nm 1 open.x 1\n\nn 0\n", "", {6, 6, "a Ctrl-Z byte on line 4 ends the text before it", true},
          {"AA", "x"}},
-        {head + "AA -5 rest.x 1\nm 1 open.x 1\n", "", {3, 3, "the count of the label 'AA' is -5, below zero", true}, {"x"}},
         {head + "AA 2 open.x 1\n", "", {3, 3, "the file ends inside the line of the label 'AA'", false}, {"x"}},
+        {head + "AA 2 op\x1A" "en.x 0.5 rest.x 0.5\nm 1 open.x 1\n", "",
+         {3, 3, "a Ctrl-Z byte on line 3 ends the text inside the line of the label 'AA'", true}, {"x"}},
         {head + "\n\nAA", "", {5, 5, "the file ends before the count of the label 'AA'", false}, {"x"}},
         {head + "AA 2 open.x 1\n open.x one\n", "", {3, 4, "the weight of 'open.x' is 'one', not a number", false}, {"x"}},
         {head + "AA 1 open.x 1\x01\x7F\xFF\n", "",
          {3, 3, "the weight of 'open.x' is '1\\x01\\x7F\\xFF', not a number", false}, {"x"}},
-        // weight x position beyond float, and a weight float cannot hold at all
-        {head + "AA 1 open.x 3e38\n", "", {3, 3, "the weights of 'AA' move its positions beyond the range of float", false}, {"x"}},
-        {head + "# two halves\nAA 2 open.x 1.5e38\n open.x 1.5e38\n", "",
-         {4, 4, "the weights of 'AA' move its positions beyond the range of float", false}, {"x"}},
+        // weight x position beyond float leaves the label out; a weight float cannot hold at all stops
+        {head + "AA 1 open.x 3e38\nIY 1 open.x 1\n", "", {}, {"IY", "x"},
+         {"3: the weights of 'AA' move its positions beyond the range of float: the label is left out"}},
+        {head + "# two halves\nAA 2 open.x 1.5e38\n open.x 1.5e38\n", "", {}, {"x"},
+         {"4: the weights of 'AA' move its positions beyond the range of float: the label is left out"}},
         {aa + "AA 1 open.x 1e39\n", "", {4, 4, "the weight of 'open.x' is '1e39', beyond the range of float", false}, {"AA", "x"}},
-        // an extra model moved to the edge of float is not moved
-        {head + "AUX big.x 3.4e38 0 0\n", "", {3, 3, "the offset moves the extra model 'big.x' beyond the range of float", false}, {"x"}},
+        // an extra model moved to the edge of float is not moved, nor shown
+        {head + "AUX big.x 3.4e38 0 0\nAA 1 open.x 1\n", "", {}, {"AA", "x"},
+         {"3: the offset moves the extra model 'big.x' beyond the range of float: it is left out"}},
         // Nothing usable before the text that cannot be read.
-        {"single_model\nx -5 rest.x 1\n", "line 2: the count of the label 'x' is -5, below zero", {}, {}},
-        {"#comment\n" + aa, "line 1: '#comment' is no label, and a comment needs a blank after its '#'", {}, {}},
+        {"single_model\nx -5 rest.x 1\n",
+         "it names no model to draw (line 2: the count of the label 'x' is -5, below zero: the label names no viseme "
+         "file, and 'rest.x' after it is read as the next label)",
+         {}, {},
+         {"2: the count of the label 'x' is -5, below zero: the label names no viseme file, and 'rest.x' after it is "
+          "read as the next label"}},
+        {"single_model\n\xEF\xBB\xBFx 1 rest.x 1\nAA 1 open.x 1\n",
+         "it names no model to draw (line 2: the label '\\xEF\\xBB\\xBFx' begins with a byte-order mark, so it is not 'x')",
+         {}, {}, {"2: the label '\\xEF\\xBB\\xBFx' begins with a byte-order mark, so it is not 'x'"}},
+        {"#comment\n" + aa,
+         "line 2: the label '#comment' is followed by 'single_model', not a count of viseme files; a comment needs a "
+         "blank after its '#'",
+         {}, {}},
         {"AUX rest.x 1e39 0 0\n", "line 1: the offset of the extra model 'rest.x' is '1e39', beyond the range of float", {}, {}},
         {"AUX rest.x 0 0,5 0\n", "line 1: the offset of the extra model 'rest.x' is '0,5', not a number", {}, {}},
         {"this is not a character\n", "line 1: the label 'this' is followed by 'is', not a count of viseme files", {}, {}},
-        {std::string("\xFF\xFEs\0i\0 \0x\0\n", 11),
-         "line 1: the label '\\xFF\\xFEs\\x00i\\x00' is followed by '\\x00x\\x00', not a count of viseme files", {}, {}},
+        {std::string("\xFF\xFEs\0i\0 \0x\0\n", 11), "it is UTF-16 text; a character file is plain 8-bit text", {}, {}},
+        {std::string("\xFE\xFF\0s\0i", 6), "it is UTF-16 text; a character file is plain 8-bit text", {}, {}},
         {"", "it names no model to draw", {}, {}},
         {"single_model\nx 1 big.x 1\nA\x01 1 rest.x 1\n", "the morph 'A\\x01' holds more positions than its rest model", {}, {}},
         {"# a comment\nsingle_model\nAA 1 open.x 1\nempty 0\n", "it names no model to draw", {}, {}},
@@ -235,7 +257,11 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
         const bool loaded = character.LoadCharacterFile(in, dir.Path(), nullptr, &error);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(loaded, c.error.empty());
+        std::vector<std::string> notes;
+        for (const character_note& n : character.Notes()) notes.push_back(std::to_string(n.line) + ": " + n.why);
+        EXPECT_EQ(notes, c.notes);
         if (!loaded) continue;
+        EXPECT_EQ(character.ReadWhole(), c.skipped.line == 0 && c.notes.empty());
         const skipped_text& s = character.Skipped();
         EXPECT_EQ(s.line, c.skipped.line);
         EXPECT_EQ(s.why_line, c.skipped.why_line);
@@ -258,6 +284,8 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
     EXPECT_EQ(SkippedTextWarning("/c/head.txt", {3, 4, "the weight of 'open.x' is 'one', not a number", true}),
               "the character /c/head.txt is shown without lines 3 to 4 and the lines after them, which cannot be "
               "read: line 4: the weight of 'open.x' is 'one', not a number");
+    EXPECT_EQ(CharacterNoteWarning("/c/head.txt", {3, "the count of the label 'IY' is -1, below zero"}),
+              "the character /c/head.txt, line 3: the count of the label 'IY' is -1, below zero");
 }
 
 // A weight or offset too small for float is nothing, as it always was; one too large for it is
@@ -551,16 +579,18 @@ namespace {
 // memory or end the program.
 struct non_regular_paths {
     head_test::temp_folder dir;
-    std::vector<std::string> names = {".", "sub", "zero.x", "pipe.x", "gone.x"};
+    std::vector<std::string> names = {".", "sub", "zero.x", "pipe.x", "gone.x", "loop.x"};
     // What each is, as the viseme file message says it.
     std::vector<std::string> reasons = {"it is a folder, not a file", "it is a folder, not a file",
                                         "it is a device, not an ordinary file", "it is a pipe, not an ordinary file",
-                                        "there is no such file"};
+                                        "there is no such file",
+                                        "its symbolic links lead round in a loop (too many levels of symbolic links)"};
     non_regular_paths() {
         std::filesystem::create_directories(dir.Path() + "sub");
         std::filesystem::create_symlink("/dev/zero", dir.Path() + "zero.x");
         EXPECT_EQ(::mkfifo((dir.Path() + "pipe.x").c_str(), 0600), 0);
         std::filesystem::create_symlink(dir.Path() + "nowhere.x", dir.Path() + "gone.x");
+        std::filesystem::create_symlink(dir.Path() + "loop.x", dir.Path() + "loop.x");
     }
 };
 
@@ -594,7 +624,7 @@ TEST(Character, ModelsAndTexturesThatAreNoRegularFileReadAsMissing) {
         ASSERT_EQ(textures.Failures().size(), 1u);
         const std::string why = textures.Failures()[0].why;
         EXPECT_TRUE(why == "it is a folder, not a file" || why == "it is not a regular file" ||
-                    why == "No such file or directory")
+                    why == "No such file or directory" || why.find("round in a loop") != std::string::npos)
             << why;
     }
 }
