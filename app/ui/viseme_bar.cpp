@@ -147,6 +147,15 @@ bool CVisemeDlgBar::OnSaveCompiledCharacter() {
                             PromptButtons::Ok);
         return false;
     }
+    // The pack holds the character as shown and keeps no trace of the lines left out.
+    if (const d3d_character& shown = d3d_->Character(); !shown.ReadWhole()) {
+        const std::string what = shown.Skipped().line > 0 ? SkippedTextWarning(actor.path, shown.Skipped())
+                                                          : CharacterNoteWarning(actor.path, shown.Notes().front());
+        if (prompts_.MessageBox("The pack would hold the character as it is shown, which is not all its file says: " +
+                                    what + ".\n\nSave it all the same?",
+                                PromptButtons::YesNo) != PromptAnswer::Yes)
+            return false;
+    }
     FileDialogRequest request;
     request.open = false;
     request.defaultExtension = ".zcpk";
@@ -262,6 +271,9 @@ bool CVisemeDlgBar::Load3dActor(const ActorRecord& actor, CProgress* progress, s
             log->Warning("%s\n", TextureFailureWarning(failure).c_str());
         if (loaded && view->Character().Skipped().line > 0)
             log->Warning("%s\n", SkippedTextWarning(actor.path, view->Character().Skipped()).c_str());
+        // Also when it is not shown: a line read otherwise than meant may be why.
+        for (const character_note& note : view->Character().Notes())
+            log->Warning("%s\n", CharacterNoteWarning(actor.path, note).c_str());
     }
     if (!loaded) {
         delete view;

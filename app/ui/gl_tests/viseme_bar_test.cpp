@@ -571,7 +571,8 @@ TEST_F(ViewerBarTest, APackNamedAsAModelInAnotherCaseIsRefused) {
 }
 
 // A whole character followed by text it cannot read (a "#comment" with no blank): the head is
-// shown as far as the file could be read, and the Output Window names the line left out.
+// shown as far as the file could be read, and the Output Window names the line left out. Saved as
+// a pack, which would keep no trace of that line, it is said so first.
 TEST_F(ViewerBarTest, ACharacterWithTextItCannotReadAtItsEndIsShownAndTheLineNamed) {
     document_test::captured_log log;
     SetOutputLog(&log);
@@ -586,9 +587,69 @@ TEST_F(ViewerBarTest, ACharacterWithTextItCannotReadAtItsEndIsShownAndTheLineNam
     EXPECT_EQ(Selected(), "commented");
     EXPECT_TRUE(b.D3dView()->HasCharacter());
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(log.text, "Warning: the character " + dir.Path() +
-                            "commented.txt is shown without line 4, which cannot be read: '#the' is no label, and a "
-                            "comment needs a blank after its '#'\n");
+    const std::string left_out = "the character " + dir.Path() +
+                                 "commented.txt is shown without line 4, which cannot be read: the label '#the' is "
+                                 "followed by 'end', not a count of viseme files; a comment needs a blank after its '#'";
+    EXPECT_EQ(log.text, "Warning: " + left_out + "\n");
+
+    const std::string pack = dir.Path() + "commented.zcpk";
+    const std::string question = "The pack would hold the character as it is shown, which is not all its file says: " +
+                                 left_out + ".\n\nSave it all the same?";
+    prompts.answers = {PromptAnswer::No};
+    prompts.files.push_back(pack);
+    EXPECT_FALSE(b.OnSaveCompiledCharacter());
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{question});
+    EXPECT_TRUE(prompts.fileRequests.empty());
+    EXPECT_FALSE(std::filesystem::exists(pack));
+    prompts.answers = {PromptAnswer::Yes};
+    EXPECT_TRUE(b.OnSaveCompiledCharacter());
+    EXPECT_EQ(prompts.messages, std::vector<std::string>(2, question));
+    EXPECT_TRUE(std::filesystem::exists(pack));
+}
+
+// Lines the reader reads on, though their writer likely meant otherwise, are named in the Output
+// Window whether the head is shown or not; a head that then has nothing to draw says why.
+TEST_F(ViewerBarTest, LinesReadOnAreNamedInTheOutputWindow) {
+    head_test::temp_folder dir;
+    dir.WriteModel("rest.x", head_test::FanMesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}));
+    dir.WriteModel("open.x", head_test::FanMesh({{-1, -1, 0}, {1, -1, 0}, {0, 1.5f, 0}}));
+    const struct {
+        std::string text;
+        std::string note;     // the Output Window's line, after the file's name
+        std::string message;  // empty: the head is shown
+    } cases[] = {
+        {"single_model\nx 1 rest.x 1\nIY -1\nAA 1 open.x 1\n",
+         ", line 3: the count of the label 'IY' is -1, below zero: the label names no viseme file", ""},
+        {"single_model\nx -5 rest.x 1\n",
+         ", line 2: the count of the label 'x' is -5, below zero: the label names no viseme file, and 'rest.x' after "
+         "it is read as the next label",
+         "it names no model to draw (line 2: the count of the label 'x' is -5, below zero: the label names no viseme "
+         "file, and 'rest.x' after it is read as the next label)"},
+    };
+    TestBar& b = MakeBar();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = dir.Path() + "read_on.txt";
+        dir.Write("read_on.txt", c.text);
+        document_test::captured_log log;
+        SetOutputLog(&log);
+        prompts.messages.clear();
+        actors.AddActor("read on", file);
+        Deliver();
+        SetOutputLog(nullptr);
+        EXPECT_EQ(log.text, "Warning: the character " + file + c.note + "\n");
+        if (c.message.empty()) {
+            EXPECT_EQ(Selected(), "read on");
+            EXPECT_TRUE(b.D3dView()->HasCharacter());
+            EXPECT_TRUE(prompts.messages.empty());
+            actors.SelectActor(actors.GetDefaultActor());
+            Deliver();
+        } else {
+            EXPECT_NE(Selected(), "read on");
+            EXPECT_EQ(prompts.messages,
+                      std::vector<std::string>{"The character file '" + file + "' cannot be shown: " + c.message + "."});
+        }
+    }
 }
 
 // A texture that is a folder or an empty file: the Output Window's line names it once and says
