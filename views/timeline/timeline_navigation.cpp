@@ -83,6 +83,11 @@ void CPhonarcView::Rezoom(bool keepCursor) {
 // ---- selection ----
 
 void CPhonarcView::SetSelection(int start, int end, bool scroll) {
+    // A click past the recording's end (a view wider than a short recording) or a caller's
+    // range selects no more than the recording has.
+    const recording_bounds recording(StreamLength());
+    start = recording.clamp(start);
+    end = recording.clamp(end);
     selection_.Select(start, end);
     if (scroll)
         ScrollToSample(start);
@@ -253,7 +258,7 @@ void CPhonarcView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (dragEdge_ != timeline_selection_map::kNoEdge) {
-        selection_.DragEdge(dragEdge_, XToSample(x));
+        selection_.DragEdge(dragEdge_, XToSample(x), recording_bounds(StreamLength()));
         update();
         UpdateStatusText(false);
         return;
