@@ -63,10 +63,11 @@ float KeyEnergy(const char* code, float weight) {
 
 }  // namespace
 
-recording_bounds RecordingBounds(const CPhonarcDoc& doc) {
-    CMemoryPCMStream* audio = doc.audio();
+recording_bounds RecordingBounds(IMemoryPCMStream* audio) {
     return recording_bounds(audio ? static_cast<int>(audio->FramesToMs(audio->GetFrameCount())) : 0);
 }
+
+recording_bounds RecordingBounds(const CPhonarcDoc& doc) { return RecordingBounds(doc.audio()); }
 
 std::string LoadCommandLabel(int id) {
     if (id < cmd::PhonemeFirst || id > cmd::PhonemeLast) return "";

@@ -16,6 +16,7 @@
 #include "model/recording_bounds.h"
 
 struct ArticulationKey;
+class IMemoryPCMStream;
 
 // The codes of the phoneme commands in id order.
 inline constexpr const char* kPhonemeCommandCodes[] = {
@@ -56,7 +57,8 @@ public:
 };
 
 // The recording's span in ms, within which every marker made, edited or dragged stays (a length of
-// 0 without a recording).
+// 0 without a recording): the whole ms of its last frame, as the program counts its length.
+recording_bounds RecordingBounds(IMemoryPCMStream* audio);
 recording_bounds RecordingBounds(const CPhonarcDoc& doc);
 
 // The code of a phoneme command ("" for any other id).

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/core/marker_commands.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "views/offscreen/offscreen_dib.h"
 
@@ -84,9 +85,7 @@ int CMXMarkerChannel::XToMs(int x) const { return view->map.XToMs(stream, x); }
 int CMXMarkerChannel::MsToX(int ms) const { return view->map.MsToX(stream, ms); }
 int CMXMarkerChannel::XToMsRange(int x, int* from, int* to) const { return view->map.XToMsRange(stream, x, from, to); }
 
-recording_bounds CMXMarkerChannel::Bounds() const {
-    return recording_bounds(stream ? static_cast<int>(stream->FramesToMs(stream->GetFrameCount())) : 0);
-}
+recording_bounds CMXMarkerChannel::Bounds() const { return RecordingBounds(stream); }
 
 void CMXMarkerChannel::Commit(const char* name, int start, int end) {
     host->CommitTrackEdit(name, track, start, end);
