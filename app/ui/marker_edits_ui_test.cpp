@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -455,6 +456,31 @@ TEST_F(MarkerEditsUiTest, MovesAndAddedGesturesStayWithinTheRecording) {
         EXPECT_TRUE(start >= 0 && end <= length) << line;
     }
     EXPECT_GE(lines, 2) << "the moved and the added gesture";
+}
+
+// Ctrl+Z and Ctrl+Y in the phoneme box under the timeline undo and redo the document: right
+// after a phoneme typed there was set, that is what the user means, not the box's own typing.
+TEST_F(MarkerEditsUiTest, UndoAndRedoKeysInThePhonemeBoxActOnTheDocument) {
+    CDocumentFrame* frame = OpenAligned();
+    ASSERT_NE(frame, nullptr);
+    CPhonarcView* view = frame->View();
+    CPhonarcDoc* doc = app->Documents()->ActiveDocument();
+    auto* box = view->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    view->SetSelection(Frames(875), Frames(967), false);  // the EY of "frain"
+    box->setFocus();
+    QTest::keyClicks(box, "ZH");
+    QTest::keyClick(box, Qt::Key_Return);
+    const auto label = [&] {
+        const phn_marker* p = PhonemeAt(doc->track(1), 875, 967);
+        return p ? std::string(p->get_label()) : std::string("none");
+    };
+    ASSERT_EQ(label(), "ZH");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(label(), "EY");
+    EXPECT_TRUE(box->text().isEmpty());
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(label(), "ZH");
 }
 
 // With two documents open, the pop-up menu and the Delete key of the view that is not in the

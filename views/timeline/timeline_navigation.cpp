@@ -359,9 +359,17 @@ void CPhonarcView::keyPressEvent(QKeyEvent* event) {
 
 bool CPhonarcView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == phonemeEdit_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             SetPhonemeAtCursor();
+            return true;
+        }
+        // The box would undo its own typing, which Enter has already turned into a step of the
+        // document: right after setting a phoneme the user means that step.
+        const bool redo = key->matches(QKeySequence::Redo) ||
+                          (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier);
+        if (key->matches(QKeySequence::Undo) || redo) {
+            if (hooks_.runCommand) hooks_.runCommand(redo ? cmd::EditRedo : cmd::EditUndo);
             return true;
         }
     }
