@@ -368,8 +368,8 @@ bool CPhonarcView::eventFilter(QObject* watched, QEvent* event) {
         // document: right after setting a phoneme the user means that step.
         const bool redo = key->matches(QKeySequence::Redo) ||
                           (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier);
-        if (key->matches(QKeySequence::Undo) || redo) {
-            if (hooks_.runCommand) hooks_.runCommand(redo ? cmd::EditRedo : cmd::EditUndo);
+        if ((key->matches(QKeySequence::Undo) || redo) && hooks_.runCommand) {
+            hooks_.runCommand(redo ? cmd::EditRedo : cmd::EditUndo);
             return true;
         }
     }
