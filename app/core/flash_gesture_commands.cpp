@@ -4,7 +4,6 @@
 #include "app/core/marker_commands.h"
 #include "app/core/phonarc_doc_flash.h"
 #include "app/core/prompts.h"
-#include "engine/audio/memory_pcm_stream.h"
 #include "flash/gesture_generation.h"
 #include "flash/gesture_selection.h"
 
@@ -57,11 +56,6 @@ void KeepAddedGestureWithinRecording(FZuvoAnim& anim, uint32_t id, int length) {
 
 }  // namespace
 
-int FlashRecordingLengthMs(const CPhonarcDocFlash& doc) {
-    CMemoryPCMStream* audio = doc.audio();
-    return audio ? static_cast<int>(audio->FramesToMs(audio->GetFrameCount())) : 0;
-}
-
 int SelectedFlashClip(const CPhonarcDocFlash& doc, bool* view) {
     flash_gesture_selection* selection = doc.FindFlashGesturesView();
     if (view) *view = selection != nullptr;
@@ -78,7 +72,9 @@ void OnFlashAddGesture(CPhonarcDocFlash& doc, int clip) {
     }
     // A point gesture is given a length of seconds, which may reach past a short recording; the
     // gesture is cut at its end. At the very end nothing would be left.
-    const int length = FlashRecordingLengthMs(doc);
+    const recording_bounds bounds = RecordingBounds(doc);
+    bounds.clamp_span(&start, &end);
+    const int length = bounds.length();
     if (length > 0 && start >= length) {
         doc.host().prompts->MessageBox(kTextNoRoomAtEnd, PromptButtons::Ok);
         return;

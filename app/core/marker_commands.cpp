@@ -7,6 +7,7 @@
 
 #include "app/core/prompts.h"
 #include "engine/api/sync_marker.h"
+#include "engine/audio/memory_pcm_stream.h"
 #include "engine/articulation/phoneme_mixture_articulator.h"
 #include "engine/util/engine_guard.h"
 #include "model/articulation_key.h"
@@ -62,6 +63,12 @@ float KeyEnergy(const char* code, float weight) {
 
 }  // namespace
 
+recording_bounds RecordingBounds(IMemoryPCMStream* audio) {
+    return recording_bounds(audio ? static_cast<int>(audio->FramesToMs(audio->GetFrameCount())) : 0);
+}
+
+recording_bounds RecordingBounds(const CPhonarcDoc& doc) { return RecordingBounds(doc.audio()); }
+
 std::string LoadCommandLabel(int id) {
     if (id < cmd::PhonemeFirst || id > cmd::PhonemeLast) return "";
     return kPhonemeCommandCodes[id - cmd::PhonemeFirst];
@@ -102,6 +109,8 @@ void ReplacePhonemes(CPhonarcDoc& doc, const std::string& name, const std::strin
         e = hi;
         if (lo == hi) e = lo + 100;
     }
+    RecordingBounds(doc).clamp_span(&s, &e);
+    if (s >= e) return;  // at the very end: no room for a phoneme
     app_sync_results one;
     one.phonemes.push_back(phn_marker(s, e, label.c_str(), value));
     app_sync_results copy = current;
@@ -185,6 +194,7 @@ void OnAddGesture(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
         gesture.end = e;
     }
     if (!dialogs.EditGesture(&gesture) || !selected) return;
+    RecordingBounds(doc).clamp_span(&gesture.start, &gesture.end);
     app_sync_results copy = doc.track(1);
     InsertBefore(copy.gestures, gesture, s);
     doc.CommitTrackEdit(kUndoAddGesture, copy, 1, -1, -1);
@@ -198,6 +208,7 @@ void OnEditGesture(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
     if (hits.empty()) return;
     FGesture gesture = copy.gestures[hits.front()];
     if (!dialogs.EditGesture(&gesture)) return;
+    RecordingBounds(doc).clamp_span(&gesture.start, &gesture.end);
     copy.gestures[hits.front()] = gesture;
     doc.CommitTrackEdit(kUndoEditGesture, copy, 1, -1, -1);
 }
@@ -223,7 +234,9 @@ void OnAddEvent(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
     int duration = 0;
     if (!dialogs.EditEvent(&text, &duration) || !selected) return;
     app_sync_results copy = doc.track(1);
-    InsertBefore(copy.xml_events, og_marker(s, s + std::max(duration, 0), text), s);
+    int end = s + std::max(duration, 0);
+    RecordingBounds(doc).clamp_span(&s, &end);
+    InsertBefore(copy.xml_events, og_marker(s, end, text), s);
     doc.CommitTrackEdit(kUndoAddEvent, copy, 1, -1, -1);
 }
 
@@ -238,7 +251,7 @@ void OnEditEvent(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
     // The dialog opens with the event's own length: a plain OK keeps the event as it is.
     int duration = event.end - event.start;
     if (!dialogs.EditEvent(&text, &duration)) return;
-    clamp_set_end(event, event.start + duration);
+    clamp_set_end(event, RecordingBounds(doc).clamp(event.start + duration));
     event.label = text;
     doc.CommitTrackEdit(kUndoEditEvent, copy, 1, -1, -1);
 }

@@ -13,8 +13,10 @@
 #include "app/core/command_rows.h"
 #include "app/core/phonarc_doc.h"
 #include "model/marker_lists.h"
+#include "model/recording_bounds.h"
 
 struct ArticulationKey;
+class IMemoryPCMStream;
 
 // The codes of the phoneme commands in id order.
 inline constexpr const char* kPhonemeCommandCodes[] = {
@@ -53,6 +55,11 @@ public:
     // The Delete Markers dialog; true on OK with the mask of its boxes.
     virtual bool ChooseDeleteMask(bool audio_selected, uint32_t* mask) = 0;
 };
+
+// The recording's span in ms, within which every marker made, edited or dragged stays (a length of
+// 0 without a recording): the whole ms of its last frame, as the program counts its length.
+recording_bounds RecordingBounds(IMemoryPCMStream* audio);
+recording_bounds RecordingBounds(const CPhonarcDoc& doc);
 
 // The code of a phoneme command ("" for any other id).
 std::string LoadCommandLabel(int id);

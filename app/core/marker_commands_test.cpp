@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/core/active_context.h"
@@ -139,7 +140,10 @@ TEST_F(MarkerCommandTest, SetPhonemeTakesTheLargestEnergyOrSeventy) {
         {"over energies 40 and 55", 300, 700, "a[0,300]40 AA[300,700]55 b[700,1000]55 c[1000,1500]30"},
         {"over no phoneme", 1600, 1800, "a[0,500]40 b[500,1000]55 c[1000,1500]30 AA[1600,1800]70"},
         {"a cursor inside a phoneme replaces it", 750, 750, "a[0,500]40 AA[500,1000]55 c[1000,1500]30"},
-        {"a cursor on nothing makes 100 ms", 2000, 2000, "a[0,500]40 b[500,1000]55 c[1000,1500]30 AA[2000,2100]70"},
+        {"a cursor on nothing makes 100 ms", 1700, 1700, "a[0,500]40 b[500,1000]55 c[1000,1500]30 AA[1700,1800]70"},
+        // The recording's last frame begins at 2009.99 ms.
+        {"near the end it stops with the recording", 1960, 1960,
+         "a[0,500]40 b[500,1000]55 c[1000,1500]30 AA[1960,2009]70"},
     };
     for (const set_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +222,40 @@ TEST_F(MarkerCommandTest, GestureWordAndEventCommands) {
     dialogs_.ok = false;
     OnAddEvent(*doc_, dialogs_);
     EXPECT_EQ(T().xml_events.size(), 3u);
+}
+
+// What a dialog gives may reach past the short recording (its last frame begins at 2009.99 ms):
+// made or edited, the marker ends with the recording.
+TEST_F(MarkerCommandTest, MadeAndEditedMarkersEndWithTheRecording) {
+    dialogs_.eventText = "blink";
+    dialogs_.eventDuration = 5000;
+    dialogs_.gesture = FGesture(32, 1900, 2600, 100);
+    struct made_case {
+        const char* what;
+        int s, e;
+        std::function<void()> run;
+        std::function<std::string()> shown;
+        const char* after;
+    };
+    const auto gestures = [this] { return Describe(T().gestures); };
+    const auto events = [this] { return Describe(T().xml_events); };
+    const made_case cases[] = {
+        {"Add Gesture", 1900, 1950, [this] { OnAddGesture(*doc_, dialogs_); }, gestures,
+         "pose[100,700]0 pose[1000,1800]0 [1900,2009]100"},
+        {"Edit Gesture", 1500, 1500, [this] { OnEditGesture(*doc_, dialogs_); }, gestures,
+         "pose[100,700]0 [1900,2009]100"},
+        {"Add Event", 1980, 1980, [this] { OnAddEvent(*doc_, dialogs_); }, events,
+         "wave[200,400]0 nod[1200,1400]0 blink[1980,2009]0"},
+        {"Edit Event", 1300, 1300, [this] { OnEditEvent(*doc_, dialogs_); }, events,
+         "wave[200,400]0 blink[1200,2009]0"},
+    };
+    for (const made_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        Select(c.s, c.e);
+        c.run();
+        EXPECT_EQ(c.shown(), c.after);
+    }
 }
 
 TEST_F(MarkerCommandTest, EditEventOpensWithTheEventsLength) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -398,6 +399,88 @@ TEST_F(MarkerEditsUiTest, FlashChannelGesturesStayInTheRecordingAndPointGestures
         EXPECT_LE(end, length) << line;
     }
     EXPECT_EQ(lines, static_cast<int>(gestures.size()));
+}
+
+// In the real timeline zoomed out, so the short recording fills half of it: a Flash gesture
+// Ctrl-dragged into the margin stops at 0, the selection dragged past the end stops there and
+// a gesture added over it ends there, also in the saved file.
+TEST_F(MarkerEditsUiTest, MovesAndAddedGesturesStayWithinTheRecording) {
+    CDocumentFrame* frame = OpenAligned("character " + kTemplate.string() +
+                                        "\nend_character_info\ngesture 300 700 128 0 wave|idle\n");
+    ASSERT_NE(frame, nullptr);
+    auto* doc = dynamic_cast<CPhonarcDocFlash*>(&frame->Document());
+    ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
+    CPhonarcView* view = frame->View();
+    view->SetDisplayMode(view->DisplayMode() | kShowFlashGestures);
+    view->ZoomOut();
+    QTest::qWait(20);
+    const int length = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+    const int pastEnd = view->SampleToX(Frames(length)) + 40, margin = 2;
+    ASSERT_LT(pastEnd, view->ChannelArea().right);
+
+    const uint32_t id = doc->GetAnim()->get_gestures()->front().id;
+    int y = BandMiddle(view, kShowFlashGestures);
+    QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier, QPoint(view->SampleToX(Frames(500)), y));
+    QTest::mouseMove(view, QPoint(margin + 20, y));
+    QTest::mouseMove(view, QPoint(margin, y));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, QPoint(margin, y));
+    const gesture_marker_list& gestures = *doc->GetAnim()->get_gestures();
+    const int at = gestures.index_of_id(id);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(gestures[at].start, 0);
+    EXPECT_EQ(gestures[at].end, 400);
+
+    // No gesture is left there: the press is the selection's.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->SampleToX(Frames(1500)), y));
+    QTest::mouseMove(view, QPoint(pastEnd, y));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(pastEnd, y));
+    int s = 0, e = 0;
+    ASSERT_TRUE(doc->GetSelectionMs(&s, &e));
+    EXPECT_EQ(e, length);
+    AnswerNextDialog([](QDialog* dialog) { dialog->accept(); });
+    ASSERT_TRUE(app->Router().Execute(cmd::AddGesture));
+    const gesture_marker_list& added = doc->track(1).gestures;
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].end, length);
+
+    ASSERT_TRUE(app->Router().Execute(cmd::FileSave));
+    std::istringstream saved(Read(folder / "take.zuvo"));
+    int lines = 0;
+    for (std::string line; std::getline(saved, line);) {
+        std::istringstream fields(line);
+        std::string keyword;
+        int start = 0, end = 0;
+        // The track's gestures and the Flash animation's.
+        if (!(fields >> keyword >> start >> end) || keyword.rfind("gest", 0) != 0) continue;
+        ++lines;
+        EXPECT_TRUE(start >= 0 && end <= length) << line;
+    }
+    EXPECT_GE(lines, 2) << "the moved and the added gesture";
+}
+
+// Ctrl+Z and Ctrl+Y in the phoneme box under the timeline undo and redo the document: right
+// after a phoneme typed there was set, that is what the user means, not the box's own typing.
+TEST_F(MarkerEditsUiTest, UndoAndRedoKeysInThePhonemeBoxActOnTheDocument) {
+    CDocumentFrame* frame = OpenAligned();
+    ASSERT_NE(frame, nullptr);
+    CPhonarcView* view = frame->View();
+    CPhonarcDoc* doc = app->Documents()->ActiveDocument();
+    auto* box = view->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    view->SetSelection(Frames(875), Frames(967), false);  // the EY of "frain"
+    box->setFocus();
+    QTest::keyClicks(box, "ZH");
+    QTest::keyClick(box, Qt::Key_Return);
+    const auto label = [&] {
+        const phn_marker* p = PhonemeAt(doc->track(1), 875, 967);
+        return p ? std::string(p->get_label()) : std::string("none");
+    };
+    ASSERT_EQ(label(), "ZH");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(label(), "EY");
+    EXPECT_TRUE(box->text().isEmpty());
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(label(), "ZH");
 }
 
 // With two documents open, the pop-up menu and the Delete key of the view that is not in the

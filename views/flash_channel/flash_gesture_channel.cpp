@@ -14,6 +14,7 @@
 #include "app/core/command_router.h"
 #include "app/core/command_table.h"
 #include "app/core/flash_gesture_commands.h"
+#include "app/core/marker_commands.h"
 #include "app/core/phonarc_doc_flash.h"
 #include "views/offscreen/offscreen_dib.h"
 
@@ -162,20 +163,19 @@ bool CMXChannelSWFGestures::OnLButtonDown(int x, int y, uint32_t flags) {
 
 void CMXChannelSWFGestures::OnMouseMove(int x, int y, uint32_t) {
     if (dragKind_ == kNone || (x == lastX_ && y == lastY_)) return;
-    const int ms = view->map.XToMs(view->stream, x);
+    // As an added gesture is cut, a dragged one stays within the recording.
+    const recording_bounds bounds = RecordingBounds(*document_);
+    const int ms = bounds.clamp(view->map.XToMs(view->stream, x));
     if (!working_.get_gestures()->find_id(grabbedId_)) return;
-    // As an added gesture is cut, a dragged one ends with the recording at the latest.
-    const int length = FlashRecordingLengthMs(*document_);
     if (dragKind_ == kStartEdge) {
         working_.move_gesture_start(grabbedId_, ms);
     } else if (dragKind_ == kEndEdge) {
-        working_.move_gesture_end(grabbedId_, length > 0 ? std::min(ms, length) : ms);
+        working_.move_gesture_end(grabbedId_, ms);
     } else {
         // The whole gesture follows the pointer from where it was grabbed; the edge that leads
-        // moves first so the gesture never turns inside out. Its end stops at the recording's.
+        // moves first so the gesture never turns inside out. It stops at either end.
         working_ = *document_->GetAnim();
-        int d = ms - grabMs_;
-        if (length > 0 && d > 0) d = std::min(d, std::max(0, length - grabEnd_));
+        const int d = bounds.clamp_shift(grabStart_, grabEnd_, ms - grabMs_);
         if (d > 0) {
             working_.move_gesture_end(grabbedId_, grabEnd_ + d);
             working_.move_gesture_start(grabbedId_, grabStart_ + d);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/core/marker_commands.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "views/offscreen/offscreen_dib.h"
 
@@ -84,6 +85,8 @@ int CMXMarkerChannel::XToMs(int x) const { return view->map.XToMs(stream, x); }
 int CMXMarkerChannel::MsToX(int ms) const { return view->map.MsToX(stream, ms); }
 int CMXMarkerChannel::XToMsRange(int x, int* from, int* to) const { return view->map.XToMsRange(stream, x, from, to); }
 
+recording_bounds CMXMarkerChannel::Bounds() const { return RecordingBounds(stream); }
+
 void CMXMarkerChannel::Commit(const char* name, int start, int end) {
     host->CommitTrackEdit(name, track, start, end);
 }
@@ -148,13 +151,14 @@ bool CMXChannelPhns::OnLButtonDown(int x, int y, uint32_t flags) {
 
 void CMXChannelPhns::OnMouseMove(int x, int y, uint32_t) {
     if (dragKind == kNone || (x == lastX && y == lastY)) return;
-    const int ms = XToMs(x);
+    const recording_bounds bounds = Bounds();
+    const int ms = bounds.clamp(XToMs(x));
     phn_marker_list& phonemes = Track().phonemes;
     // Every step applies the whole displacement from the grab to the list as it was at the press.
     phonemes = snapshot;
     phn_marker* left = leftId == kNoId ? nullptr : phonemes.find_id(leftId);
     if (dragKind == kWhole) {
-        if (left) phonemes.move(left, ms - grabMs);
+        if (left) phonemes.move(left, bounds.clamp_shift(left->start, left->end, ms - grabMs));
     } else {
         phn_marker* right = rightId == kNoId ? nullptr : phonemes.find_id(rightId);
         if (right && ms < grabMs)
@@ -176,7 +180,7 @@ void CMXChannelPhns::OnLButtonUp(int, int, uint32_t) {
     host->SetCapturingChannel(nullptr);
     if (dragKind == kNone) return;
     if (changed) {
-        const int ms = XToMs(lastX);
+        const int ms = Bounds().clamp(XToMs(lastX));
         changed = false;
         dragKind = kNone;
         Commit(kUndoMovePhoneme, std::min(grabMs, ms), std::max(grabMs, ms));
@@ -300,12 +304,14 @@ bool CMXSpanChannel::OnLButtonDown(int x, int y, uint32_t flags) {
 void CMXSpanChannel::OnMouseMove(int x, int y, uint32_t) {
     if (dragKind == kNone || (x == lastX && y == lastY)) return;
     RestoreSnapshot();
-    const int ms = XToMs(x);
-    if (!Exists(grabbedId)) return;
+    const recording_bounds bounds = Bounds();
+    const int ms = bounds.clamp(XToMs(x));
+    const marker_base* grabbed = Find(grabbedId);
+    if (!grabbed) return;
     bool erased = false;
     if (dragKind == kWhole) {
         if (y >= band.top - kDragOutMargin && y <= band.bottom + kDragOutMargin) {
-            MoveWhole(grabbedId, ms - grabMs);
+            MoveWhole(grabbedId, bounds.clamp_shift(grabbed->start, grabbed->end, ms - grabMs));
         } else {
             Erase(grabbedId);
             erased = true;
@@ -315,6 +321,7 @@ void CMXSpanChannel::OnMouseMove(int x, int y, uint32_t) {
     } else {
         MoveEnd(grabbedId, ms);
     }
+    KeepPushedWithin(bounds);
     lastX = x;
     lastY = y;
     // A marker dragged straight out of the band is gone although the time did not change.
@@ -355,8 +362,8 @@ void CMXMarkerListChannel<List>::RestoreSnapshot() {
     Markers() = snapshot;
 }
 template <class List>
-bool CMXMarkerListChannel<List>::Exists(uint32_t id) {
-    return Markers().find_id(id) != nullptr;
+const marker_base* CMXMarkerListChannel<List>::Find(uint32_t id) {
+    return Markers().find_id(id);
 }
 template <class List>
 void CMXMarkerListChannel<List>::MoveWhole(uint32_t id, int delta) {
@@ -375,6 +382,21 @@ void CMXMarkerListChannel<List>::Erase(uint32_t id) {
     List& markers = Markers();
     const int i = markers.index_of_id(id);
     if (i >= 0) markers.erase(markers.begin() + i);
+}
+
+template <class List>
+void CMXMarkerListChannel<List>::KeepPushedWithin(const recording_bounds& bounds) {
+    // Words push their neighbours on, keeping half of each; those pushed past the recording end
+    // there. A marker that lay outside before the drag (a file made on a longer take) stays.
+    for (auto& m : Markers()) {
+        if (bounds.clamp(m.start) == m.start && bounds.clamp(m.end) == m.end) continue;
+        const int was = snapshot.index_of_id(m.id);
+        if (was < 0 || bounds.clamp(snapshot[was].start) != snapshot[was].start ||
+            bounds.clamp(snapshot[was].end) != snapshot[was].end)
+            continue;
+        m.set_start(bounds.clamp(m.start));
+        m.set_end(bounds.clamp(m.end));
+    }
 }
 
 template <>

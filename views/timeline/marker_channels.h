@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/app_sync_results.h"
+#include "model/recording_bounds.h"
 #include "views/timeline/channel_view.h"
 #include "views/timeline/timeline_host.h"
 
@@ -47,6 +48,8 @@ protected:
     int XToMs(int x) const;
     int MsToX(int ms) const;
     int XToMsRange(int x, int* from, int* to) const;
+    // The recording in ms: every drag keeps the times it gives within it.
+    recording_bounds Bounds() const;
     void Commit(const char* name, int start, int end);
 };
 
@@ -113,11 +116,13 @@ protected:
     virtual const marker_base& At(int i) = 0;
     virtual void TakeSnapshot() = 0;
     virtual void RestoreSnapshot() = 0;
-    virtual bool Exists(uint32_t id) = 0;
+    virtual const marker_base* Find(uint32_t id) = 0;
     virtual void MoveWhole(uint32_t id, int delta) = 0;
     virtual void MoveStart(uint32_t id, int ms) = 0;
     virtual void MoveEnd(uint32_t id, int ms) = 0;
     virtual void Erase(uint32_t id) = 0;
+    // Ends the markers a move pushed past the recording there.
+    virtual void KeepPushedWithin(const recording_bounds& bounds) = 0;
     virtual const char* UndoName() const = 0;
 
 private:
@@ -141,11 +146,12 @@ protected:
     const marker_base& At(int i) override;
     void TakeSnapshot() override;
     void RestoreSnapshot() override;
-    bool Exists(uint32_t id) override;
+    const marker_base* Find(uint32_t id) override;
     void MoveWhole(uint32_t id, int delta) override;
     void MoveStart(uint32_t id, int ms) override;
     void MoveEnd(uint32_t id, int ms) override;
     void Erase(uint32_t id) override;
+    void KeepPushedWithin(const recording_bounds& bounds) override;
     const char* UndoName() const override { return undoName_; }
 
 private:

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include "app/core/phonarc_doc.h"
 #include "app/core/profile_store.h"
@@ -172,6 +175,99 @@ TEST_F(MarkerViewTest, WordDraggedOutOfItsBandIsRemoved) {
     ASSERT_EQ(doc->track(1).words.size(), 1u);
     EXPECT_EQ(doc->track(1).words[0].label, "one");
     EXPECT_EQ(UndoName(), kUndoMoveWords);
+}
+
+// Drags through the view stop at the recording's ends, also with the pointer past them (the view
+// zoomed out so the recording fills half of it, or in the margin), and the saved file has no time
+// outside the recording.
+TEST_F(MarkerViewTest, DragsStopAtTheRecordingsEndsAndTheSavedFileKeepsWithinIt) {
+    const int length = 10000;
+    app_sync_results t = doc->track(1);
+    t.phonemes.push_back(phn_marker(9500, 9800, "x", 0));
+    t.words.push_back(og_marker(8600, 9000, "near"));
+    t.words.push_back(og_marker(9000, 9600, "end"));
+    t.xml_events = {og_marker(300, 500, "nod")};
+    FGesture wave(384, 9200, 9900, 100.0f);
+    wave.label = "wave";
+    t.gestures = {wave};
+    doc->SetTrackResults(t, 1);
+    view->resize(815, 400);
+    view->SetDisplayMode(view->DisplayMode() | kShowEvents | kShowGestures);
+    view->ZoomOut();
+    const int pastEnd = X(length) + 60, margin = 2;
+    ASSERT_LT(pastEnd, view->width());
+    // The column of an edge whose time lies on the marker's side of it.
+    const auto Start = [&](int ms) { return Ms(X(ms)) >= ms ? X(ms) : X(ms) + 1; };
+    const auto End = [&](int ms) { return Ms(X(ms)) <= ms ? X(ms) : X(ms) - 1; };
+
+    const auto Find = [&](uint32_t bit, const char* label) -> const marker_base* {
+        const app_sync_results& k = doc->track(1);
+        const auto in = [label](const auto& list) -> const marker_base* {
+            for (const auto& m : list)
+                if (m.label == label) return &m;
+            return nullptr;
+        };
+        if (bit == kShowPhonemes) return in(k.phonemes);
+        if (bit == kShowWords) return in(k.words);
+        if (bit == kShowEvents) return in(k.xml_events);
+        return in(k.gestures);
+    };
+    struct Case {
+        uint32_t bit;
+        const char* label;
+        Qt::KeyboardModifiers keys;
+        int grabX, toX;
+        int start, end;
+    };
+    const Case cases[] = {
+        {kShowPhonemes, "x", Qt::NoModifier, End(9800), pastEnd, 9500, length},      // an end edge
+        {kShowPhonemes, "m", Qt::ControlModifier, X(1250), margin, 0, 500},         // whole, to the left
+        {kShowWords, "end", Qt::ControlModifier, X(9300), pastEnd, 9400, length},   // whole, to the right
+        {kShowWords, "one", Qt::NoModifier, Start(1000), margin, 0, 2000},          // a start edge
+        {kShowEvents, "nod", Qt::ControlModifier, X(400), margin, 0, 200},
+        {kShowGestures, "wave", Qt::ControlModifier, X(9500), pastEnd, 9300, length},
+        {kShowWords, "near", Qt::NoModifier, End(9000), pastEnd, 8600, length},     // pushes "end" on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int y = Mid(c.bit);
+        QTest::mousePress(view.get(), Qt::LeftButton, c.keys, QPoint(c.grabX, y));
+        QTest::mouseMove(view.get(), QPoint((c.grabX + c.toX) / 2, y));
+        QTest::mouseMove(view.get(), QPoint(c.toX, y));
+        QTest::mouseRelease(view.get(), Qt::LeftButton, c.keys, QPoint(c.toX, y));
+        const marker_base* m = Find(c.bit, c.label);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->start, c.start);
+        EXPECT_EQ(m->end, c.end);
+    }
+    const marker_base* pushed = Find(kShowWords, "end");
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->end, length) << "a pushed word ends with the recording";
+
+    // The selection's end dragged past the recording stops at its last sample.
+    const int y = Mid(kShowWaveform);
+    QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(X(9000), y));
+    QTest::mouseMove(view.get(), QPoint(pastEnd, y));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(pastEnd, y));
+    int s = 0, e = 0;
+    ASSERT_TRUE(doc->GetSelectionMs(&s, &e));
+    EXPECT_EQ(e, length);
+
+    const std::filesystem::path saved = std::filesystem::path(::testing::TempDir()) /
+                                        ("murmurex_drags_" + std::to_string(::getpid()) + ".zuvo");
+    ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+    std::ifstream in(saved);
+    int times = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string keyword;
+        int a = 0, b = 0;
+        if (!(fields >> keyword >> a >> b)) continue;
+        ++times;
+        EXPECT_TRUE(a >= 0 && b <= length) << line;
+    }
+    EXPECT_GT(times, 10);
+    std::filesystem::remove(saved);
 }
 
 TEST_F(MarkerViewTest, CtrlClickInTheEnergyBand) {

@@ -83,6 +83,11 @@ void CPhonarcView::Rezoom(bool keepCursor) {
 // ---- selection ----
 
 void CPhonarcView::SetSelection(int start, int end, bool scroll) {
+    // A click past the recording's end (a view wider than a short recording) or a caller's
+    // range selects no more than the recording has.
+    const recording_bounds recording(StreamLength());
+    start = recording.clamp(start);
+    end = recording.clamp(end);
     selection_.Select(start, end);
     if (scroll)
         ScrollToSample(start);
@@ -253,7 +258,7 @@ void CPhonarcView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (dragEdge_ != timeline_selection_map::kNoEdge) {
-        selection_.DragEdge(dragEdge_, XToSample(x));
+        selection_.DragEdge(dragEdge_, XToSample(x), recording_bounds(StreamLength()));
         update();
         UpdateStatusText(false);
         return;
@@ -354,9 +359,17 @@ void CPhonarcView::keyPressEvent(QKeyEvent* event) {
 
 bool CPhonarcView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == phonemeEdit_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             SetPhonemeAtCursor();
+            return true;
+        }
+        // The box would undo its own typing, which Enter has already turned into a step of the
+        // document: right after setting a phoneme the user means that step.
+        const bool redo = key->matches(QKeySequence::Redo) ||
+                          (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier);
+        if ((key->matches(QKeySequence::Undo) || redo) && hooks_.runCommand) {
+            hooks_.runCommand(redo ? cmd::EditRedo : cmd::EditUndo);
             return true;
         }
     }

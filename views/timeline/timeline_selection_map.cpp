@@ -27,9 +27,9 @@ timeline_selection_map::Edge timeline_selection_map::EdgeWithin(int from, int to
     return kNoEdge;
 }
 
-void timeline_selection_map::DragEdge(Edge edge, int sample) {
+void timeline_selection_map::DragEdge(Edge edge, int sample, const recording_bounds& recording) {
     if (edge == kNoEdge) return;
-    (edge == kEndEdge ? end_ : start_) = std::max(sample, 0);
+    (edge == kEndEdge ? end_ : start_) = recording.clamp(sample);
 }
 
 bool timeline_selection_map::OrderEnds() {

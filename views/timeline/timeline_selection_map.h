@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/core/document_host.h"
+#include "model/recording_bounds.h"
 #include "views/timeline/timeline_layout.h"
 
 class CPhonarcDoc;
@@ -35,8 +36,8 @@ public:
     // The end a press over the samples [from, to] grabs: the start before the end; none when
     // neither lies there.
     Edge EdgeWithin(int from, int to) const;
-    // A drag moves one end to the sample (never below 0).
-    void DragEdge(Edge edge, int sample);
+    // A drag moves one end to the sample, within the recording.
+    void DragEdge(Edge edge, int sample, const recording_bounds& recording);
     // Puts reversed ends in order; whether they were reversed.
     bool OrderEnds();
     // Whether [from, to] lies wholly outside the selection.
