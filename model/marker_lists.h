@@ -125,9 +125,9 @@ protected:
 
     // Cuts the other list's extent out, then inserts its markers in start order. A marker with a
     // length that only touches the extent (ends at its start or starts at its end) is a neighbour,
-    // such as the word after a selection that was aligned again, and stays. A point (a markup
-    // event) on an edge is not a neighbour but the same event from the last run: it goes, or
-    // every run would add another beside it.
+    // such as the word after a selection that was aligned again, and stays. A point on an edge is
+    // not a neighbour but the same marker from the last run: it goes, or every run would add
+    // another beside it.
     void merge_over_extent(const marker_list& other) {
         if (other.empty()) return;
         int a, b;
@@ -222,7 +222,16 @@ class event_marker_list : public marker_list<og_marker> {
 public:
     using marker_list::marker_list;
 
-    void merge(const marker_list<og_marker>& other) { merge_over_extent(other); }
+    // Removes every own event that overlaps the other's extent, touching ones included, then
+    // inserts the other's in order. An event the user gave a length that reaches an edge is the
+    // old copy of the incoming one at that time, not a neighbour: keeping it would show both.
+    void merge(const marker_list<og_marker>& other) {
+        if (other.empty()) return;
+        int a, b;
+        get_list_extent(other, &a, &b);
+        remove_overlapping(a, b);
+        insert_sorted(other);
+    }
 
     // Refused when the new start is after the end.
     bool move_start(og_marker* m, int new_start);
