@@ -140,9 +140,10 @@ void CPhonarcDoc::ApplyRecognitionTrack(const std::string& name, const app_sync_
     app_sync_results working = tracks_[index];
     if (!keep_text_markers) {
         // The run read the script's events anew for all of this audio: one it did not place again
-        // (the script changed, or it lands a few ms from the last run's) is stale, not the user's.
-        working.punctuation.erase(aligned_start, aligned_end);
-        working.xml_events.erase(aligned_start, aligned_end);
+        // (the script changed, or it lands a few ms from the last run's) is stale. One with a
+        // length that only touches the audio from outside lies beside it, as a selection has it.
+        working.punctuation.erase_picked(aligned_start, aligned_end);
+        working.xml_events.erase_picked(aligned_start, aligned_end);
     }
     working.merge(fresh, keep_text_markers);
     CommitTrackEdit(name, working, index, -1, -1, group);

@@ -356,7 +356,8 @@ TEST_F(RecognitionCommandsTest, AligningAgainReplacesAnEventTheUserLengthened) {
 
 // A run over a selection replaces the events of the audio it aligned, not only those at its new
 // events' own times: an event of an earlier run a few ms away is gone once that audio is aligned
-// again, whole or in part.
+// again, whole or in part. An event the user gave a length that only touches the selected audio
+// from outside lies beside it and stays.
 TEST_F(RecognitionCommandsTest, ARunReplacesTheEventsOfTheAudioItAligned) {
     fake_script script(doc_.get());
     recognition_context context;
@@ -368,8 +369,12 @@ TEST_F(RecognitionCommandsTest, ARunReplacesTheEventsOfTheAudioItAligned) {
     struct {
         const char* text;  // the script's selected text; all of it for a whole run
         int from_ms, to_ms;
+        bool user_event_stays;  // the user's <wave> [1100, 1300] after the run
     } runs[] = {
-        {"", 0, 0}, {"spragg <smile/>on", 270, 585}, {"<smile/>on frain", 585, 1100}, {"", 0, 0},
+        {"", 0, 0, false},
+        {"spragg <smile/>on", 270, 585, true},
+        {"<smile/>on frain", 585, 1100, true},
+        {"", 0, 0, false},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.text);
@@ -385,10 +390,15 @@ TEST_F(RecognitionCommandsTest, ARunReplacesTheEventsOfTheAudioItAligned) {
             script.mode = alignment_mode::all;
         }
         ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0) << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
+        EXPECT_EQ(Events(Track()).find("<wave>[1100,1300]") != std::string::npos, run.user_event_stays);
         if (*run.text) {
             int inside = 0;
-            for (const og_marker& m : Track().xml_events) inside += m.start >= run.from_ms && m.start <= run.to_ms;
+            for (const og_marker& m : Track().xml_events) inside += m.label == "<smile/>" && m.start >= run.from_ms && m.start <= run.to_ms;
             EXPECT_EQ(inside, 1) << "the selected audio holds the event this run placed only";
+        } else if (&run == &runs[0]) {
+            app_sync_results copy = Track();
+            copy.xml_events.insert_sorted(std::vector<og_marker>{og_marker(1100, 1300, "<wave>")});
+            doc_->CommitTrackEdit("Add Event", copy, 1, -1, -1);
         }
     }
     ASSERT_EQ(Track().xml_events.size(), 1u);
