@@ -319,6 +319,11 @@ TEST(WordMerge, KeepsWordsThatOnlyTouchTheIncomingExtentAndEventsDoNot) {
          {{"n", 200, 200}},
          "a[0,100] b[100,200] n[200,200]",
          "a[0,100] n[200,200]"},
+        {"nothing incoming changes nothing",
+         {{"a", 0, 100}, {"p", 100, 100}},
+         {},
+         "a[0,100] p[100,100]",
+         "a[0,100] p[100,100]"},
     };
     for (const auto& c : cases) {
         og_marker_list words = make<og_marker_list>(c.own);
