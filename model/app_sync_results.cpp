@@ -26,6 +26,24 @@ void app_sync_results::clear(uint8_t mask, int s, int e) {
     }
 }
 
+void app_sync_results::clear_selection(uint8_t mask, int s, int e) {
+    if (!(mask & kClearInRange) || (s == -1 && e == -1)) {
+        clear(mask, s, e);
+        return;
+    }
+    if (mask & kClearXml) xml_events.erase_picked(s, e);
+    if (mask & (kClearArticulation | kClearPhonemes)) {
+        articulation.erase_picked(s, e);
+        envelope.erase_picked(s, e);
+    }
+    if (mask & kClearGestures) gestures.erase_picked(s, e);
+    if (mask & kClearPhonemes) phonemes.erase_range(s, e);
+    if (mask & kClearWords) {
+        punctuation.erase_picked(s, e);
+        words.erase_picked(s, e);
+    }
+}
+
 void app_sync_results::clear_all() {
     phonemes.clear();
     words.clear();

@@ -33,6 +33,11 @@ public:
 
     // Erases the lists chosen by the mask (sync_clear_bits), in range or whole.
     void clear(uint8_t mask, int s, int e);
+    // clear as the user's selection asks it: in range, every list but the phonemes loses the
+    // markers the selection picks (picked_by_selection), so one with a length that only touches
+    // the selection stays; phonemes are cut at its edges. Without kClearInRange, or with
+    // s = e = -1, as clear.
+    void clear_selection(uint8_t mask, int s, int e);
     // Empties phonemes, words, punctuation, XML events and gestures; keeps articulation and envelope.
     void clear_all();
     // Merges phonemes and articulation keys (and, unless keep_text_markers, words, punctuation and

@@ -50,6 +50,26 @@ std::vector<int> collect_markers_in_range(const L& list, int s, int e) {
     return out;
 }
 
+// Whether a marker is one that the user's selection [s, e] picks: it overlaps the selection,
+// except a marker with a length that only touches a selection with a length at one end. That one
+// is the neighbour of what was selected (a double-clicked word's selection ends where the next word
+// starts). A point on an edge is picked, and so is any marker touching a cursor (s == e).
+template <class M>
+bool picked_by_selection(const M& m, int s, int e) {
+    if (!overlaps_range(m, s, e)) return false;
+    if (s == e || m.start == m.end) return true;
+    return m.end != s && m.start != e;
+}
+
+// Indices of the markers the selection [s, e] picks, in list order. Empty when s > e.
+template <class L>
+std::vector<int> collect_picked_markers(const L& list, int s, int e) {
+    std::vector<int> out;
+    for (int i : collect_markers_in_range(list, s, e))
+        if (picked_by_selection(list[i], s, e)) out.push_back(i);
+    return out;
+}
+
 // Sets the end to the larger of time and the start; always true.
 bool clamp_set_end(marker_base& m, int time);
 
@@ -69,6 +89,15 @@ public:
             return;
         }
         remove_overlapping(s, e);
+    }
+
+    // Removes the markers that the selection [s, e] picks (picked_by_selection), whole.
+    void erase_picked(int s, int e) {
+        if (s > e) return;
+        auto stop = this->begin();
+        while (stop != this->end() && stop->start <= e) ++stop;
+        auto kept = std::remove_if(this->begin(), stop, [&](const M& m) { return picked_by_selection(m, s, e); });
+        std::vector<M>::erase(kept, stop);
     }
 
     // Inserts each marker of other after every marker with an equal or smaller start.
@@ -125,9 +154,9 @@ protected:
 
     // Cuts the other list's extent out, then inserts its markers in start order. A marker with a
     // length that only touches the extent (ends at its start or starts at its end) is a neighbour,
-    // such as the word after a selection that was aligned again, and stays. A point (a markup
-    // event) on an edge is not a neighbour but the same event from the last run: it goes, or
-    // every run would add another beside it.
+    // such as the word after a selection that was aligned again, and stays. A point on an edge is
+    // not a neighbour but the same marker from the last run: it goes, or every run would add
+    // another beside it.
     void merge_over_extent(const marker_list& other) {
         if (other.empty()) return;
         int a, b;
@@ -222,7 +251,16 @@ class event_marker_list : public marker_list<og_marker> {
 public:
     using marker_list::marker_list;
 
-    void merge(const marker_list<og_marker>& other) { merge_over_extent(other); }
+    // Removes every own event that overlaps the other's extent, touching ones included, then
+    // inserts the other's in order. An event the user gave a length that reaches an edge is the
+    // old copy of the incoming one at that time, not a neighbour: keeping it would show both.
+    void merge(const marker_list<og_marker>& other) {
+        if (other.empty()) return;
+        int a, b;
+        get_list_extent(other, &a, &b);
+        remove_overlapping(a, b);
+        insert_sorted(other);
+    }
 
     // Refused when the new start is after the end.
     bool move_start(og_marker* m, int new_start);

@@ -258,56 +258,81 @@ TEST(WordMerge, ReplacesWordsOverTheIncomingExtent) {
 }
 
 // A word that only touches the incoming extent is the neighbour of what was aligned again and
-// stays; one that shares any time with it goes. A point (a markup event) anywhere in the extent,
-// edges included, is replaced, so merging the same list again changes nothing. Punctuation and
-// markup merge the same way.
-TEST(WordMerge, KeepsMarkersThatOnlyTouchTheIncomingExtent) {
+// stays; one that shares any time with it goes. A point anywhere in the extent, edges included, is
+// replaced, so merging the same list again changes nothing. Punctuation and markup take every
+// event that overlaps the extent, touching ones included: an event lengthened from where the
+// incoming one lies is its old copy.
+TEST(WordMerge, KeepsWordsThatOnlyTouchTheIncomingExtentAndEventsDoNot) {
     struct {
         const char* what;
         std::initializer_list<item> own, incoming;
-        const char* expected;
+        const char* words;
+        const char* events;
     } cases[] = {
-        {"the words either side of a word aligned again",
+        {"the markers either side of a marker aligned again",
          {{"Yang", 0, 270}, {"spragg", 270, 584}, {"on", 584, 735}},
          {{"spragg", 270, 584}},
-         "Yang[0,270] spragg[270,584] on[584,735]"},
-        {"several incoming words, touching at both ends",
+         "Yang[0,270] spragg[270,584] on[584,735]",
+         "spragg[270,584]"},
+        {"several incoming markers, touching at both ends",
          {{"a", 0, 100}, {"b", 100, 200}, {"c", 200, 300}, {"d", 300, 400}},
          {{"x", 100, 150}, {"y", 150, 300}},
-         "a[0,100] x[100,150] y[150,300] d[300,400]"},
+         "a[0,100] x[100,150] y[150,300] d[300,400]",
+         "x[100,150] y[150,300]"},
         {"one millisecond into the extent at either end goes",
          {{"a", 0, 101}, {"b", 101, 199}, {"c", 199, 300}},
          {{"n", 100, 200}},
+         "n[100,200]",
          "n[100,200]"},
-        {"a word spanning the extent goes",
+        {"a marker spanning the extent goes",
          {{"a", 0, 500}},
          {{"n", 100, 200}},
+         "n[100,200]",
          "n[100,200]"},
         {"points inside and on the edges go, points outside stay",
          {{"p", 99, 99}, {"q", 100, 100}, {"r", 150, 150}, {"s", 200, 200}, {"t", 201, 201}},
          {{"n", 100, 200}},
+         "p[99,99] n[100,200] t[201,201]",
          "p[99,99] n[100,200] t[201,201]"},
         {"an event from the last run is replaced by the same event",
          {{"<smile/>", 585, 585}},
          {{"<smile/>", 585, 585}},
+         "<smile/>[585,585]",
          "<smile/>[585,585]"},
-        {"touching words stay while a point on the same edge goes",
+        {"an event lengthened from the incoming one's time",
+         {{"<sad>", 1175, 1475}},
+         {{"<sad>", 1175, 1175}},
+         "<sad>[1175,1475] <sad>[1175,1175]",
+         "<sad>[1175,1175]"},
+        {"an event whose start was dragged left from the incoming one's time",
+         {{"<happy>", 40, 100}, {"<sad>", 1175, 1175}},
+         {{"<happy>", 100, 100}, {"<sad>", 1175, 1175}},
+         "<happy>[40,100] <happy>[100,100] <sad>[1175,1175]",
+         "<happy>[100,100] <sad>[1175,1175]"},
+        {"touching markers stay beside words while a point on the same edge goes",
          {{"a", 50, 100}, {"p", 100, 100}, {"b", 200, 300}, {"q", 200, 200}},
          {{"n", 100, 200}},
-         "a[50,100] n[100,200] b[200,300]"},
-        {"an incoming point removes a word across it only",
+         "a[50,100] n[100,200] b[200,300]",
+         "n[100,200]"},
+        {"an incoming point",
          {{"a", 0, 100}, {"b", 100, 200}, {"c", 150, 300}},
          {{"n", 200, 200}},
-         "a[0,100] b[100,200] n[200,200]"},
+         "a[0,100] b[100,200] n[200,200]",
+         "a[0,100] n[200,200]"},
+        {"nothing incoming changes nothing",
+         {{"a", 0, 100}, {"p", 100, 100}},
+         {},
+         "a[0,100] p[100,100]",
+         "a[0,100] p[100,100]"},
     };
     for (const auto& c : cases) {
         og_marker_list words = make<og_marker_list>(c.own);
         words.merge(make<og_marker_list>(c.incoming));
-        EXPECT_EQ(describe(words), c.expected) << c.what;
+        EXPECT_EQ(describe(words), c.words) << c.what;
         event_marker_list events = make<event_marker_list>(c.own);
         for (int run = 1; run <= 3; ++run) {
             events.merge(make<event_marker_list>(c.incoming));
-            EXPECT_EQ(describe(events), c.expected) << c.what << ", run " << run;
+            EXPECT_EQ(describe(events), c.events) << c.what << ", run " << run;
         }
     }
 }

@@ -472,7 +472,14 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             in_.get();
             text += kScriptEnd;  // a mark inside the script
         }
-        file.script_text = TrimRight(text);
+        // The writer ends the script with one line break of its own before the end mark; only that
+        // goes. White space the user typed at the end (a last line break) is the script's.
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
+            text.resize(text.size() - 2);
+        } else if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        file.script_text = std::move(text);
         return true;
     }
     if (kw == "version") {

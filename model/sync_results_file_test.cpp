@@ -307,7 +307,8 @@ TEST(ResultsFile, EmptyPhonemeAndEnvelopeLabelsRoundTrip) {
     EXPECT_EQ(write_text(back.file, kWriteAll), written);
 }
 
-TEST(ResultsFile, ScriptHoldingTheEndMarkRoundTrips) {
+// The script reads back as it was written: end marks inside it, and white space at its end.
+TEST(ResultsFile, ScriptRoundTripsWithEndMarksAndWhiteSpaceAtItsEnd) {
     const std::string mark = "%%-end-zuvo-text-%%";
     const std::string scripts[] = {
         "before\n" + mark + "\nafter",
@@ -318,6 +319,11 @@ TEST(ResultsFile, ScriptHoldingTheEndMarkRoundTrips) {
         "%%-end-zuvo-text-%%-end-zuvo-text-%%",  // two marks sharing their "%%"
         mark + "+ already followed by the continuation",
         "%%-begin-zuvo-text-%% a begin mark\n%%-end-zuvo-text-% nearly a mark\n-end-zuvo-text-%%",
+        "a last line break\n",
+        "a last line break from the editor\r\n",
+        "two line breaks\n\n",
+        "blanks and a tab  \t",
+        "\n",
     };
     for (const std::string& script : scripts) {
         sync_results_file f;
@@ -345,6 +351,10 @@ TEST(ResultsFile, ScriptHoldingTheEndMarkRoundTrips) {
     ASSERT_TRUE(same_line.ok) << same_line.errors;
     EXPECT_EQ(same_line.file.script_text, "a");
     EXPECT_EQ(same_line.file.results.words.size(), 1u);
+    // A file written with CR LF line ends: the line end before the mark is the writer's, whole.
+    read_result crlf = read_text("%%-begin-zuvo-text-%% a\r\nb\r\n%%-end-zuvo-text-%%\r\nend_markers\r\n");
+    ASSERT_TRUE(crlf.ok) << crlf.errors;
+    EXPECT_EQ(crlf.file.script_text, "a\r\nb");
 }
 
 TEST(ResultsFile, ReaderRecords) {

@@ -37,15 +37,17 @@ void Tell(CPhonarcDoc& doc, const std::string& text) {
 // The selection in ms when there is one.
 bool Selection(CPhonarcDoc& doc, int* s, int* e) { return doc.GetSelectionMs(s, e); }
 
+// The markers a command on the selection acts on: those the selection picks, so a word that
+// only touches a double-clicked word is left alone.
 template <class L>
-bool AnyOverlapping(const L& list, int s, int e) {
-    return !collect_markers_in_range(list, s, e).empty();
+bool AnyPicked(const L& list, int s, int e) {
+    return !collect_picked_markers(list, s, e).empty();
 }
 
-// Removes the markers overlapping [s, e]; true when there were any.
+// Removes the markers the selection [s, e] picks; true when there were any.
 template <class L>
-bool EraseOverlapping(L& list, int s, int e) {
-    const std::vector<int> hits = collect_markers_in_range(list, s, e);
+bool ErasePicked(L& list, int s, int e) {
+    const std::vector<int> hits = collect_picked_markers(list, s, e);
     for (auto i = hits.rbegin(); i != hits.rend(); ++i) list.erase(list.begin() + *i);
     return !hits.empty();
 }
@@ -204,7 +206,7 @@ void OnEditGesture(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
     int s, e;
     if (!Selection(doc, &s, &e)) return;
     app_sync_results copy = doc.track(1);
-    const std::vector<int> hits = collect_markers_in_range(copy.gestures, s, e);
+    const std::vector<int> hits = collect_picked_markers(copy.gestures, s, e);
     if (hits.empty()) return;
     FGesture gesture = copy.gestures[hits.front()];
     if (!dialogs.EditGesture(&gesture)) return;
@@ -217,14 +219,14 @@ void OnDeleteGesture(CPhonarcDoc& doc) {
     int s, e;
     if (!Selection(doc, &s, &e)) return;
     app_sync_results copy = doc.track(1);
-    if (EraseOverlapping(copy.gestures, s, e)) doc.CommitTrackEdit(kUndoDeleteGesture, copy, 1, -1, -1);
+    if (ErasePicked(copy.gestures, s, e)) doc.CommitTrackEdit(kUndoDeleteGesture, copy, 1, -1, -1);
 }
 
 void OnDeleteWord(CPhonarcDoc& doc) {
     int s, e;
     if (!Selection(doc, &s, &e)) return;
     app_sync_results copy = doc.track(1);
-    if (EraseOverlapping(copy.words, s, e)) doc.CommitTrackEdit(kUndoDeleteWord, copy, 1, -1, -1);
+    if (ErasePicked(copy.words, s, e)) doc.CommitTrackEdit(kUndoDeleteWord, copy, 1, -1, -1);
 }
 
 void OnAddEvent(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
@@ -244,7 +246,7 @@ void OnEditEvent(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
     int s, e;
     if (!Selection(doc, &s, &e)) return;
     app_sync_results copy = doc.track(1);
-    const std::vector<int> hits = collect_markers_in_range(copy.xml_events, s, e);
+    const std::vector<int> hits = collect_picked_markers(copy.xml_events, s, e);
     if (hits.empty()) return;
     og_marker& event = copy.xml_events[hits.front()];
     std::string text = event.label;
@@ -260,7 +262,7 @@ void OnDeleteEvent(CPhonarcDoc& doc) {
     int s, e;
     if (!Selection(doc, &s, &e)) return;
     app_sync_results copy = doc.track(1);
-    if (EraseOverlapping(copy.xml_events, s, e)) doc.CommitTrackEdit(kUndoDeleteEvent, copy, 1, -1, -1);
+    if (ErasePicked(copy.xml_events, s, e)) doc.CommitTrackEdit(kUndoDeleteEvent, copy, 1, -1, -1);
 }
 
 void OnDeleteMarkers(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
@@ -271,7 +273,7 @@ void OnDeleteMarkers(CPhonarcDoc& doc, marker_command_dialogs& dialogs) {
     if (!dialogs.ChooseDeleteMask(audio_selected, &mask)) return;
     app_sync_results copy = doc.track(1);
     if (!audio_selected) s = e = -1;
-    copy.clear(static_cast<uint8_t>(mask), s, e);
+    copy.clear_selection(static_cast<uint8_t>(mask), s, e);
     IArticulator* articulator = doc.articulator();
     if (articulator && (mask & kClearArticulation)) {
         if (const results_guard collection{doc.CreateResultsCollection()}) {
@@ -311,11 +313,11 @@ void OnFramize(CPhonarcDoc& doc) {
 
 namespace {
 
-// Whether a marker of the list overlaps the selection; false without one.
+// Whether the selection picks a marker of the list; false without one.
 template <class L>
 CommandState OverlapState(CPhonarcDoc& doc, L app_sync_results::*list) {
     int s = 0, e = 0;
-    return EnabledIf(Selection(doc, &s, &e) && AnyOverlapping(doc.track(1).*list, s, e));
+    return EnabledIf(Selection(doc, &s, &e) && AnyPicked(doc.track(1).*list, s, e));
 }
 
 }  // namespace

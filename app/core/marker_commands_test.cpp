@@ -323,6 +323,98 @@ TEST_F(MarkerCommandTest, DeleteMarkersByMask) {
     EXPECT_EQ(T().words.size(), words);
 }
 
+FGesture Gesture(const char* name, int s, int e) {
+    FGesture g(FGesture::kPose, s, e, 0);
+    g.gesture_name = name;
+    g.update_label();
+    return g;
+}
+
+// A double-clicked word selects exactly its own span, which touches the words either side. A
+// command on the selection acts on what lies in it: a marker with a length that only touches it
+// stays, whether the command deletes or edits; a point on an edge is in it.
+TEST_F(MarkerCommandTest, CommandsOnADoubleClickedWordLeaveTheMarkersThatOnlyTouchIt) {
+    const auto words = [this] {
+        app_sync_results t;
+        t.words = {Og("Yang", 0, 270), Og("spragg", 270, 584), Og("on", 584, 735)};
+        t.punctuation = {Og(",", 584, 584)};
+        t.xml_events = {Og("<a>", 100, 270), Og("<p>", 270, 270), Og("<b>", 400, 450), Og("<c>", 584, 700)};
+        t.gestures = {Gesture("g1", 0, 270), Gesture("g2", 300, 500), Gesture("g3", 584, 900)};
+        doc_->SetTrackResults(t, 1);
+    };
+    const auto summary = [this] {
+        std::ostringstream out;
+        const auto list = [&](const auto& markers) {
+            for (const auto& m : markers) out << m.label << "[" << m.start << "," << m.end << "] ";
+            out << "| ";
+        };
+        list(T().words);
+        list(T().punctuation);
+        list(T().xml_events);
+        list(T().gestures);
+        return out.str();
+    };
+    const std::string words_before = "Yang[0,270] spragg[270,584] on[584,735] | ,[584,584] | ";
+    const std::string events_before = "<a>[100,270] <p>[270,270] <b>[400,450] <c>[584,700] | ";
+    const std::string gestures_before = "g1[0,270] g2[300,500] g3[584,900] | ";
+    struct {
+        const char* what;
+        std::function<void()> run;
+        std::string expected;
+    } cases[] = {
+        {"Delete Markers, words",
+         [&] { dialogs_.mask = 0x01 | 0x08, router_.Execute(cmd::DeleteMarkers); },
+         "Yang[0,270] on[584,735] | | " + events_before + gestures_before},
+        {"Delete Markers, events",
+         [&] { dialogs_.mask = 0x01 | 0x10, router_.Execute(cmd::DeleteMarkers); },
+         words_before + "<a>[100,270] <c>[584,700] | " + gestures_before},
+        {"Delete Markers, gestures",
+         [&] { dialogs_.mask = 0x01 | 0x20, router_.Execute(cmd::DeleteMarkers); },
+         words_before + events_before + "g1[0,270] g3[584,900] | "},
+        {"Delete Word", [&] { router_.Execute(cmd::DeleteWord); },
+         "Yang[0,270] on[584,735] | ,[584,584] | " + events_before + gestures_before},
+        {"Delete Event", [&] { router_.Execute(cmd::DeleteEvent); },
+         words_before + "<a>[100,270] <c>[584,700] | " + gestures_before},
+        {"Delete Gesture", [&] { router_.Execute(cmd::DeleteGesture); },
+         words_before + events_before + "g1[0,270] g3[584,900] | "},
+        {"Edit Event",
+         [&] {
+             dialogs_.eventText = "<e>";
+             dialogs_.eventDuration = 10;
+             router_.Execute(cmd::EditEvent);
+         },
+         words_before + "<a>[100,270] <e>[270,280] <b>[400,450] <c>[584,700] | " + gestures_before},
+        {"Edit Gesture",
+         [&] {
+             dialogs_.gesture = Gesture("g9", 300, 500);
+             router_.Execute(cmd::EditGesture);
+         },
+         words_before + events_before + "g1[0,270] g9[300,500] g3[584,900] | "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        words();
+        Select(270, 584);
+        c.run();
+        EXPECT_EQ(summary(), c.expected);
+    }
+
+    // Nothing but touching neighbours: nothing to delete or edit, and the menu says so.
+    Reset();
+    words();
+    Select(270, 270 + 100);
+    doc_->SetTrackResults([&] {
+        app_sync_results t = T();
+        t.xml_events = {Og("<a>", 100, 270)};
+        t.gestures = {Gesture("g1", 0, 270)};
+        t.words = {Og("Yang", 0, 270)};
+        return t;
+    }(), 1);
+    for (int id : {cmd::DeleteWord, cmd::EditEvent, cmd::DeleteEvent, cmd::EditGesture, cmd::DeleteGesture})
+        EXPECT_FALSE(router_.Update(id).enabled) << id;
+}
+
 ArticulationKey Key(const char* code, float weight, int s, int e) {
     ArticulationKey k{};
     k.count = 1;

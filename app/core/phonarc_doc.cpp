@@ -134,9 +134,17 @@ void CPhonarcDoc::CommitTrackEdit(const std::string& name, const app_sync_result
 }
 
 void CPhonarcDoc::ApplyRecognitionTrack(const std::string& name, const app_sync_results& fresh,
-                                         bool keep_text_markers, multi_action* group) {
+                                         bool keep_text_markers, int aligned_start, int aligned_end,
+                                         multi_action* group) {
     const int index = GetRecognitionTrack();
     app_sync_results working = tracks_[index];
+    if (!keep_text_markers) {
+        // The run read the script's events anew for all of this audio: one it did not place again
+        // (the script changed, or it lands a few ms from the last run's) is stale. One with a
+        // length that only touches the audio from outside lies beside it, as a selection has it.
+        working.punctuation.erase_picked(aligned_start, aligned_end);
+        working.xml_events.erase_picked(aligned_start, aligned_end);
+    }
     working.merge(fresh, keep_text_markers);
     CommitTrackEdit(name, working, index, -1, -1, group);
 }

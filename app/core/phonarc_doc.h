@@ -85,9 +85,12 @@ public:
     void CommitTrackEdit(const std::string& name, const app_sync_results& new_track, int index, int start, int end,
                          multi_action* group = nullptr);
     // The finished track of a recognition run (phonemes, text markers, articulation keys) merged
-    // into the recognition track as one undoable step; nothing is generated again here.
+    // into the recognition track as one undoable step; nothing is generated again here. Unless
+    // keep_text_markers, the run's punctuation and markup events replace the events of the audio
+    // it aligned, [aligned_start, aligned_end] in ms, as a selection of it picks them
+    // (picked_by_selection).
     void ApplyRecognitionTrack(const std::string& name, const app_sync_results& fresh, bool keep_text_markers,
-                               multi_action* group = nullptr);
+                               int aligned_start, int aligned_end, multi_action* group = nullptr);
     // A copy of the document's articulator (frame rate applied) for a run on another thread; null
     // when the document has none. The caller hands its state back with TakeArticulatorState, so
     // the next generation here follows on from it.

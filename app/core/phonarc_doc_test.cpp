@@ -356,8 +356,8 @@ TEST_F(DocumentTest, EditSaveCloseReopenGivesTheSameTracksAndScript) {
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->path_name(), (dir_ / "take.zuvo").string());
     const std::string saved_track = TrackText(doc->track(1));
-    std::string script = doc->results_file().script_text;
-    script.erase(script.find_last_not_of(" \r\n") + 1);  // the file keeps no trailing line break
+    const std::string script = doc->results_file().script_text;
+    ASSERT_EQ(script.back(), '\n');  // as the script file has it: it comes back as typed
     EXPECT_TRUE(doc->SaveModified());
     doc.reset();
 

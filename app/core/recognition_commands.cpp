@@ -101,6 +101,14 @@ void SetConstraints(const CPhonarcDoc& doc, RecognitionParams* params) {
     }
 }
 
+// The audio a run with these params aligns, in ms of the recording.
+void AlignedRangeMs(const CPhonarcDoc& doc, const RecognitionParams& params, int* start, int* end) {
+    const int total = static_cast<int>(doc.audio()->GetFrameCount());
+    const int last = params.frameCount < 0 ? total : std::min(total, params.startFrame + params.frameCount);
+    *start = static_cast<int>(doc.audio()->FramesToMs(params.startFrame));
+    *end = static_cast<int>(doc.audio()->FramesToMs(last));
+}
+
 // Smallest start and largest end of the markers a run made.
 void TrackExtent(const app_sync_results& track, int* first, int* last) {
     *first = INT_MAX;
@@ -284,7 +292,9 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
             if (a > kStartTagMinMs) group->Add(context.script->MakeCutTagAction(a, script_start).release());
         }
         if (articulator) doc.TakeArticulatorState(*articulator);
-        doc.ApplyRecognitionTrack(kTextTextBasedLipsync, result.track, false, group);
+        int aligned_start = 0, aligned_end = 0;
+        AlignedRangeMs(doc, params, &aligned_start, &aligned_end);
+        doc.ApplyRecognitionTrack(kTextTextBasedLipsync, result.track, false, aligned_start, aligned_end, group);
         if (doc.GetRecognitionTrack() == 2) doc.ShowSecondChannel();
         for (document_view* view : doc.views()) view->ShowWordsChannel();
     }
@@ -334,7 +344,9 @@ int RunTextlessRecognition(CPhonarcDoc& doc, const recognition_context& context,
     if (result.code == 0 && !EmptyTrack(result.track)) {
         if (articulator) doc.TakeArticulatorState(*articulator);
         // Words, punctuation and events of the track stay: there is no text to replace them.
-        doc.ApplyRecognitionTrack(kTextTextlessLipsync, result.track, true, nullptr);
+        int aligned_start = 0, aligned_end = 0;
+        AlignedRangeMs(doc, params, &aligned_start, &aligned_end);
+        doc.ApplyRecognitionTrack(kTextTextlessLipsync, result.track, true, aligned_start, aligned_end, nullptr);
         if (doc.GetRecognitionTrack() == 2) doc.ShowSecondChannel();
     }
     ShowEngineError(doc, result.code);

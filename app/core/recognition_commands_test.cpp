@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/core/document_test_support.h"
 #include "app/core/lexicon_mgr.h"
+#include "app/core/marker_commands.h"
 #include "app/core/output_log.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
@@ -263,6 +265,148 @@ TEST_F(RecognitionCommandsTest, AligningAScriptWithMarkupAgainKeepsOneEventEach)
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("xml ", 0) == 0) ++xml_lines;
     EXPECT_EQ(xml_lines, 1);
+}
+
+// The event dialog of Markers > Edit Event, answering with a duration.
+class duration_dialogs : public marker_command_dialogs {
+public:
+    bool EditGesture(FGesture*) override { return false; }
+    bool EditEvent(std::string*, int* shown) override {
+        *shown = duration;
+        return true;
+    }
+    bool ChooseDeleteMask(bool, uint32_t*) override { return false; }
+    int duration = 0;
+};
+
+// The track's punctuation and markup events, as "label[start,end]".
+std::string Events(const app_sync_results& track) {
+    std::string out;
+    for (const auto* list : {&track.punctuation, &track.xml_events})
+        for (const og_marker& m : *list) out += m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+    return out;
+}
+
+int XmlLines(const std::string& file) {
+    std::istringstream lines(file);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("xml ", 0) == 0) ++n;
+    return n;
+}
+
+// An event the user gave a length (with Edit Event, or by dragging an edge) is the one the run
+// places again at its start or end: aligning again shows and saves the new one only.
+TEST_F(RecognitionCommandsTest, AligningAgainReplacesAnEventTheUserLengthened) {
+    fake_script script(doc_.get());
+    script.text = "<happy> Yang spragg on frain to <sad> noyd rynearson?";
+    recognition_context context;
+    context.script = &script;
+    document_test::selection_view view(doc_.get());
+    doc_->AddView(&view);
+    doc_->SetSelectionSource(&view);
+    const auto event = [&](const std::string& label) {
+        const auto& events = Track().xml_events;
+        const auto at = std::find_if(events.begin(), events.end(), [&](const og_marker& m) { return m.label == label; });
+        return at == events.end() ? og_marker(-1, -1, "") : *at;
+    };
+    struct {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"Edit Event gives <sad> 300 ms",
+         [&] {
+             const og_marker sad = event("<sad>");
+             view.SelectMs(sad.start, sad.start);
+             duration_dialogs dialogs;
+             dialogs.duration = 300;
+             OnEditEvent(*doc_, dialogs);
+         }},
+        {"<sad>'s start edge dragged left",
+         [&] {
+             app_sync_results copy = Track();
+             og_marker* sad = copy.xml_events.find_id(event("<sad>").id);
+             ASSERT_TRUE(copy.xml_events.move_start(sad, sad->start - 120));
+             doc_->CommitTrackEdit("Move", copy, 1, -1, -1);
+         }},
+        {"<happy>'s end edge dragged right",
+         [&] {
+             app_sync_results copy = Track();
+             og_marker* happy = copy.xml_events.find_id(event("<happy>").id);
+             clamp_set_end(*happy, happy->end + 150);
+             doc_->CommitTrackEdit("Move", copy, 1, -1, -1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script.mode = alignment_mode::all;
+        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0) << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
+        ASSERT_EQ(Track().xml_events.size(), 2u);
+        const std::string aligned = Events(Track());
+        c.edit();
+        ASSERT_NE(Events(Track()), aligned) << "the edit changed nothing";
+        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0);
+        EXPECT_EQ(Events(Track()), aligned);
+        const fs::path saved = dir_ / "take.zuvo";
+        ASSERT_TRUE(doc_->OnSaveDocument(saved.string()));
+        EXPECT_EQ(XmlLines(ReadText(saved)), 2);
+    }
+    doc_->RemoveView(&view);
+}
+
+// A run over a selection replaces the events of the audio it aligned, not only those at its new
+// events' own times: an event of an earlier run a few ms away is gone once that audio is aligned
+// again, whole or in part. An event the user gave a length that only touches the selected audio
+// from outside lies beside it and stays.
+TEST_F(RecognitionCommandsTest, ARunReplacesTheEventsOfTheAudioItAligned) {
+    fake_script script(doc_.get());
+    recognition_context context;
+    context.script = &script;
+    document_test::selection_view view(doc_.get());
+    doc_->AddView(&view);
+    doc_->SetSelectionSource(&view);
+    const std::string whole = "Yang spragg <smile/>on frain to noyd rynearson?";
+    struct {
+        const char* text;  // the script's selected text; all of it for a whole run
+        int from_ms, to_ms;
+        bool user_event_stays;  // the user's <wave> [1100, 1300] after the run
+    } runs[] = {
+        {"", 0, 0, false},
+        {"spragg <smile/>on", 270, 585, true},
+        {"<smile/>on frain", 585, 1100, true},
+        {"", 0, 0, false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.text);
+        script.tags_made.clear();
+        if (*run.text) {
+            script.text = run.text;
+            script.mode = alignment_mode::selection;
+            script.sel_start = 0;
+            script.sel_end = static_cast<int32_t>(script.text.size());
+            view.SelectMs(run.from_ms, run.to_ms);
+        } else {
+            script.text = whole;
+            script.mode = alignment_mode::all;
+        }
+        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0) << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
+        EXPECT_EQ(Events(Track()).find("<wave>[1100,1300]") != std::string::npos, run.user_event_stays);
+        if (*run.text) {
+            int inside = 0;
+            for (const og_marker& m : Track().xml_events) inside += m.label == "<smile/>" && m.start >= run.from_ms && m.start <= run.to_ms;
+            EXPECT_EQ(inside, 1) << "the selected audio holds the event this run placed only";
+        } else if (&run == &runs[0]) {
+            app_sync_results copy = Track();
+            copy.xml_events.insert_sorted(std::vector<og_marker>{og_marker(1100, 1300, "<wave>")});
+            doc_->CommitTrackEdit("Add Event", copy, 1, -1, -1);
+        }
+    }
+    ASSERT_EQ(Track().xml_events.size(), 1u);
+    EXPECT_EQ(Track().punctuation.size(), 1u);
+    const fs::path saved = dir_ / "take.zuvo";
+    ASSERT_TRUE(doc_->OnSaveDocument(saved.string()));
+    EXPECT_EQ(XmlLines(ReadText(saved)), 1);
+    doc_->RemoveView(&view);
 }
 
 TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy) {

@@ -1,7 +1,7 @@
 // Edits land where the user meant them, through the real main window, frame, script editor and
 // timeline: a save with the second visual channel on keeps the main track's edits, the cue
-// segment around the caret selects its own audio and is aligned into it, and the timeline's
-// context menus act on what was right-clicked.
+// segment around the caret selects its own audio and is aligned into it, the timeline's context
+// menus act on what was right-clicked, and Delete on a double-clicked word leaves its neighbours.
 #include <QApplication>
 #include <QCheckBox>
 #include <cstdlib>
@@ -273,6 +273,39 @@ TEST_F(MarkerEditsUiTest, DeleteKeyOverASelectionAfterAWholeFileDeleteKeepsToThe
     const app_sync_results& track = doc->track(1);
     EXPECT_EQ(track.phonemes.size(), phonemes - 1);
     EXPECT_EQ(PhonemeAt(track, 875, 967), nullptr);
+}
+
+// A word double-clicked on the timeline selects exactly its span, which touches the words either
+// side; Delete with Selection only and Words deletes that word alone.
+TEST_F(MarkerEditsUiTest, DeletingTheWordsOfADoubleClickedWordKeepsTheWordsThatTouchIt) {
+    CDocumentFrame* frame = OpenAligned();
+    ASSERT_NE(frame, nullptr);
+    CPhonarcView* view = frame->View();
+    CPhonarcDoc* doc = app->Documents()->ActiveDocument();
+    view->ShowWordsChannel();
+    QCoreApplication::processEvents();
+    const int y = view->Channels().back()->band.top + 5;
+    const int x = view->SampleToX(Frames((270 + 584) / 2));  // "spragg", between "Yang" and "on"
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    int s = 0, e = 0;
+    view->GetSelection(&s, &e);
+    ASSERT_EQ(s, Frames(270));
+    ASSERT_EQ(e, Frames(584));
+
+    view->setFocus();
+    AnswerNextDialog([](QDialog* dialog) {
+        auto* d = qobject_cast<CDeleteMarkersDlg*>(dialog);
+        ASSERT_NE(d, nullptr);
+        d->selectionOnly->setChecked(true);
+        for (QCheckBox* box : {d->all, d->articulation, d->phonemes, d->events, d->gestures}) box->setChecked(false);
+        d->words->setChecked(true);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    QTest::keyClick(view, Qt::Key_Delete);
+    std::string words;
+    for (const og_marker& m : doc->track(1).words)
+        words += m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+    EXPECT_EQ(words, "Yang[0,270] on[584,735] frain[735,1045] to[1045,1164] noyd[1164,1454] rynearson[1454,1995] ");
 }
 
 // File > Import of the script instead of a results file: a message box names the file, line and
