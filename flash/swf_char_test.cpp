@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <fstream>
+#include <iterator>
 
 #include "flash/char_labels.h"
 #include "flash/char_test_support.h"
@@ -577,6 +579,15 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
         t.AddRecord(r, 1);
     }
     templates.push_back(tinted);
+    // The bundled template, as a user's file loads.
+    std::ifstream file(std::string(MURMUREX_TESTDATA_DIR) + "/flash/sample_character.swf", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    flash_istream in(bytes.data(), bytes.size());
+    zuvo_swf_char sample;
+    std::vector<std::string> load_errors;
+    ASSERT_TRUE(sample.load(in, load_errors) && load_errors.empty());
+    ASSERT_GT(sample.gestures.size(), 4u);
+    templates.push_back(std::move(sample));
 
     for (size_t n = 0; n < templates.size(); ++n) {
         const zuvo_swf_char& c = templates[n];
