@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/api/progress.h"
 #include "engine/util/xml_tag.h"
 #include "flash/char_labels.h"
 #include "flash/gesture_random.h"
@@ -244,12 +245,13 @@ void KeepGeneratedGesturesWithinRecording(gesture_marker_list& list, const std::
     list = std::move(kept);
 }
 
-void FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms) {
-    extract_gestures(track, duration_ms, ClockSeed());
+bool FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms, CProgress* progress) {
+    return extract_gestures(track, duration_ms, ClockSeed(), progress);
 }
 
-void FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms, uint64_t seed) {
-    if (!character_) return;
+bool FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms, uint64_t seed, CProgress* progress) {
+    if (!character_) return true;
+    if (progress) progress->SetStatusText("Extracting gestures...");
     SeedRandomInRange(seed);
     last_pose = -1;
     last_clip = -1;
@@ -277,10 +279,14 @@ void FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms,
     g = AddTrailingPoseGestures(g, duration_ms, 5000, 7500);
     // The trailing pose changes step on past the end: only those on the recording are kept.
     KeepGesturesWithinRecording(g, duration_ms);
-    auto_gestures_ = g;
+    const gesture_marker_list generated = g;
 
     assign_poses(g);
-    fit_resolved_gestures(g);
+    if (!fit_resolved_gestures(g, progress)) {
+        work_gestures_.clear();
+        return false;
+    }
+    auto_gestures_ = generated;
 
     normalise(work_gestures_);
     rebuild_tweens(work_gestures_);
@@ -290,4 +296,5 @@ void FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms,
     KeepGeneratedGesturesWithinRecording(work_gestures_, carried, duration_ms);
     gestures_ = work_gestures_;
     work_gestures_.clear();
+    return true;
 }

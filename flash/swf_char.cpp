@@ -2,6 +2,8 @@
 #include "flash/swf_char.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "engine/api/progress.h"
 #include "engine/util/string_utils.h"
@@ -161,6 +163,7 @@ void zuvo_swf_char::add_gesture_clip(const FTimelineCutter& main, int frame, int
 }
 
 bool zuvo_swf_char::build(std::vector<std::string>& errors, CProgress* progress) {
+    frame_cache_.clips.clear();
     default_pose.clear();
     gestures.clear();
     poses.clear();
@@ -257,6 +260,135 @@ bool zuvo_swf_char::build(std::vector<std::string>& errors, CProgress* progress)
     return true;
 }
 
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+uint64_t MixFixed(uint64_t h, const FlashFixed& f) { return Mix(h, static_cast<uint32_t>(f.Raw())); }
+
+uint64_t MixColour(uint64_t h, const FlashRGBA& c) {
+    h = Mix(h, (static_cast<uint64_t>(static_cast<uint16_t>(c.r)) << 48) |
+                   (static_cast<uint64_t>(static_cast<uint16_t>(c.g)) << 32) |
+                   (static_cast<uint64_t>(static_cast<uint16_t>(c.b)) << 16) | static_cast<uint16_t>(c.a));
+    return Mix(h, c.hasAlpha);
+}
+
+// Everything FDisplayRecord's equality compares exactly; not the ratio (compared with a margin),
+// the depth (renumbered by place in the list) or the frame (not compared).
+uint64_t RecordKey(uint64_t h, const FDisplayRecord& r) {
+    h = Mix(h, (static_cast<uint64_t>(r.flags) << 16) | r.characterId);
+    const FlashMatrix& m = r.matrix;
+    h = Mix(h, (static_cast<uint64_t>(static_cast<uint32_t>(m.translateX)) << 32) | static_cast<uint32_t>(m.translateY));
+    h = Mix(h, (static_cast<uint64_t>(m.hasScale) << 8) | m.hasRotate);
+    h = MixFixed(MixFixed(MixFixed(MixFixed(h, m.xScale), m.yScale), m.rotateSkew0), m.rotateSkew1);
+    const FlashColorTransform& c = r.colorTransform;
+    h = Mix(h, (static_cast<uint64_t>(c.hasAdd) << 8) | c.hasMult);
+    h = MixColour(MixColour(h, c.add), c.mult);
+    h = Mix(h, static_cast<uint32_t>(r.clipDepth));
+    h = Mix(h, std::hash<std::string>{}(r.name));
+    h = Mix(h, r.clipActions.size());
+    for (const FlashClipAction& action : r.clipActions)
+        h = Mix(h, (static_cast<uint64_t>(action.eventFlags) << 16 | action.keyCode) ^
+                       (static_cast<uint64_t>(action.actions.records.size()) << 48));
+    return h;
+}
+
+constexpr int32_t kNoRatio = -1;
+
+// Ratios as FDisplayRecord's equality takes them: those of two records differing by less than 30.
+bool RatiosClose(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+    if (a.empty() && b.empty()) return true;
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t x = a.empty() ? kNoRatio : a[k];
+        const int64_t y = b.empty() ? kNoRatio : b[k];
+        if (std::abs(x - y) >= 30) return false;
+    }
+    return true;
+}
+
+swf_clip_frames MakeClipFrames(const swf_char_gesture& g) {
+    swf_clip_frames out;
+    // A clip of no frames is searched at frame -1 (the list before any frame: nothing placed).
+    out.first = g.frame_count > 0 ? 0 : -1;
+    const int last = std::max(g.frame_count - 1, out.first);
+    std::vector<FDisplayRecord> list;
+    for (int f = out.first; f <= last; ++f) {
+        g.clip.GetDisplayList(f, list);
+        uint64_t key = Mix(0, list.size());
+        std::vector<int32_t> ratios;
+        bool any_ratio = false;
+        for (const FDisplayRecord& r : list) {
+            key = RecordKey(key, r);
+            any_ratio = any_ratio || r.ratio != kNoRatio;
+        }
+        if (any_ratio)
+            for (const FDisplayRecord& r : list) ratios.push_back(r.ratio);
+        out.keys.push_back(key);
+        out.ratios.push_back(std::move(ratios));
+        out.by_key.emplace_back(key, f);
+    }
+    std::sort(out.by_key.begin(), out.by_key.end(), [](const auto& x, const auto& y) {
+        return x.first != y.first ? x.first < y.first : x.second > y.second;
+    });
+    return out;
+}
+
+}  // namespace
+
+const swf_clip_frames& zuvo_swf_char::clip_frames(int index) const {
+    auto& clips = frame_cache_.clips;
+    if (clips.size() != gestures.size()) {
+        clips.clear();
+        clips.resize(gestures.size());
+    }
+    auto& slot = clips[static_cast<size_t>(index)];
+    if (!slot) slot = std::make_unique<const swf_clip_frames>(MakeClipFrames(gestures[static_cast<size_t>(index)]));
+    return *slot;
+}
+
+bool zuvo_swf_char::latest_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj) const {
+    // The latest frame of the destination that some late frame of the source already shows: of the
+    // source frames with the destination frame's key, latest first, the first whose ratios are close
+    // and whose display list is equal (a key shared by unequal lists is only a rare collision).
+    bool found = false;
+    const swf_char_gesture& s = gestures[static_cast<size_t>(source)];
+    const swf_char_gesture& d = gestures[static_cast<size_t>(destination)];
+    const swf_clip_frames& sf = clip_frames(source);
+    const swf_clip_frames& df = clip_frames(destination);
+    std::vector<FDisplayRecord> a, b;
+    for (int j = d.frame_count - 1; j >= std::max(j0, df.first) && !found; --j) {
+        const size_t dj = static_cast<size_t>(j - df.first);
+        const uint64_t key = df.keys[dj];
+        auto it = std::lower_bound(sf.by_key.begin(), sf.by_key.end(), key,
+                                   [](const auto& e, uint64_t k) { return e.first < k; });
+        bool listed = false;
+        for (; it != sf.by_key.end() && it->first == key && it->second >= i0; ++it) {
+            const int i = it->second;
+            if (!RatiosClose(sf.ratios[static_cast<size_t>(i - sf.first)], df.ratios[dj])) continue;
+            if (!listed) {
+                d.clip.GetDisplayList(j, b);
+                FTimeline::RenumberDisplayDepths(b);
+                listed = true;
+            }
+            s.clip.GetDisplayList(i, a);
+            FTimeline::RenumberDisplayDepths(a);
+            if (DisplayListsEqual(a, b)) {
+                found = true;
+                fi = i;
+                fj = j;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& path) const {
     const int count = static_cast<int>(gestures.size());
     if (source < 0 || destination < 0 || source >= count || destination >= count) return false;
@@ -279,24 +411,8 @@ bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& 
         if (rest_gesture(d.pose) == destination) j0 = d.dst_start_mark;
     }
 
-    // The latest frame of the destination that some late frame of the source already shows.
-    bool found = false;
     int fi = i0, fj = j0;
-    std::vector<FDisplayRecord> a, b;
-    for (int j = d.frame_count - 1; j >= j0 && !found; --j) {
-        d.clip.GetDisplayList(j, b);
-        FTimeline::RenumberDisplayDepths(b);
-        for (int i = s.frame_count - 1; i >= i0; --i) {
-            s.clip.GetDisplayList(i, a);
-            FTimeline::RenumberDisplayDepths(a);
-            if (DisplayListsEqual(a, b)) {
-                found = true;
-                fi = i;
-                fj = j;
-                break;
-            }
-        }
-    }
+    const bool found = latest_shared_frame(source, destination, i0, j0, fi, fj);
 
     for (int k = s.frame_count - 2; k >= fi; --k) path.push_back({source, k});
     bool result = true;

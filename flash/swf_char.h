@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flash/char_labels.h"
@@ -49,10 +51,37 @@ struct swf_char_step {
 
 using swf_char_path = std::vector<swf_char_step>;
 
+// What the transition search compares of each frame of one clip, made once per clip: a key of the
+// frame's display list without its ratios (equal lists may differ in ratio by a little) and those
+// ratios, so that only frames of one key need comparing.
+struct swf_clip_frames {
+    int32_t first = 0;                                 // frame of entry 0: -1 for a clip of no frames
+    std::vector<uint64_t> keys;                        // per frame
+    std::vector<std::vector<int32_t>> ratios;          // per frame, per record; empty when all are -1
+    std::vector<std::pair<uint64_t, int32_t>> by_key;  // (key, frame): by key, then latest frame first
+};
+
+// The clips' frame summaries, made as the search needs them. A copy starts empty, so a template
+// copied and then changed by hand never searches with summaries of clips it no longer has.
+class swf_clip_frame_cache {
+public:
+    swf_clip_frame_cache() = default;
+    swf_clip_frame_cache(const swf_clip_frame_cache&) {}
+    swf_clip_frame_cache& operator=(const swf_clip_frame_cache&) {
+        clips.clear();
+        return *this;
+    }
+    swf_clip_frame_cache(swf_clip_frame_cache&&) noexcept = default;
+    swf_clip_frame_cache& operator=(swf_clip_frame_cache&&) noexcept = default;
+
+    std::vector<std::unique_ptr<const swf_clip_frames>> clips;  // by clip index; null until needed
+};
+
 // The most clips x depths a template may have (each clip's thumbnail draws all of its depths).
 constexpr uint64_t kMaxTemplateClipDepths = uint64_t{1} << 22;
 
-// Built once per load, then only read. A clip's index in get_gestures() is its identity for the
+// Built once per load, then only read (the transition search keeps a summary of each clip's frames,
+// so clips changed after build belong in a copy). A clip's index in get_gestures() is its identity for the
 // whole animation. One thread at a time; no lock.
 class zuvo_swf_char {
 public:
@@ -99,8 +128,14 @@ public:
     int rest_gesture_of(int index) const;
     bool has_gesture_variety() const { return gesture_variety >= 1.5; }
     // Appends the frames leading from the end of clip source to the start of clip destination
-    // (a declared hookup replaces what path held). False for indexes outside the clips.
+    // (a declared hookup replaces what path held). False for indexes outside the clips. The search
+    // compares the clips' frame summaries, so it costs about their frames, not their product.
     bool find_transition(int source, int destination, swf_char_path& path) const;
+    // The latest frame fj >= j0 of destination that a frame fi >= i0 of source shows as well (the
+    // latest such fi); false when none does. Indexes inside the clips.
+    bool latest_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj) const;
+    // The frame summary of a clip (index inside the clips), made on first use.
+    const swf_clip_frames& clip_frames(int index) const;
 
     FSWFMovie& get_movie() { return movie; }
     const FSWFMovie& get_movie() const { return movie; }
@@ -113,6 +148,8 @@ public:
     double gesture_variety = 0.0;
 
 private:
+    mutable swf_clip_frame_cache frame_cache_;
+
     void add_gesture_clip(const FTimelineCutter& main, int frame, int length, const std::string& pose,
                           const std::string& gesture, int min_time, int max_time);
 };

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <fstream>
+#include <iterator>
 
 #include "flash/char_labels.h"
 #include "flash/char_test_support.h"
@@ -505,10 +508,116 @@ TEST(CharTemplate, TransitionEntersWhereDisplayListsAreEqual) {
                                    errors);
     EXPECT_EQ(Path(c, 1, 2), (swf_char_path{{1, 3}, {2, 2}, {2, 3}}));
     // Equal lists at different depths still match once renumbered.
-    c.gestures[2].clip = FTimeline(5);
+    zuvo_swf_char deeper = c;
+    deeper.gestures[2].clip = FTimeline(5);
     for (int f = 0; f < 5; ++f) {
         const int x[] = {9, 4, 6, 7, 8};
-        c.gestures[2].clip.AddRecord(PlacedRecord(10, 7, "head", x[f]), f);
+        deeper.gestures[2].clip.AddRecord(PlacedRecord(10, 7, "head", x[f]), f);
     }
-    EXPECT_EQ(Path(c, 1, 2), (swf_char_path{{1, 3}, {2, 2}, {2, 3}}));
+    EXPECT_EQ(Path(deeper, 1, 2), (swf_char_path{{1, 3}, {2, 2}, {2, 3}}));
+}
+
+namespace {
+
+// Every pair of frames compared, latest destination frame first: what the search must find.
+bool SharedFrameByEveryPair(const zuvo_swf_char& c, int source, int destination, int i0, int j0, int& fi, int& fj) {
+    const swf_char_gesture& s = c.gestures[source];
+    const swf_char_gesture& d = c.gestures[destination];
+    std::vector<FDisplayRecord> a, b;
+    for (int j = d.frame_count - 1; j >= j0; --j) {
+        d.clip.GetDisplayList(j, b);
+        FTimeline::RenumberDisplayDepths(b);
+        for (int i = s.frame_count - 1; i >= i0; --i) {
+            s.clip.GetDisplayList(i, a);
+            FTimeline::RenumberDisplayDepths(a);
+            if (DisplayListsEqual(a, b)) {
+                fi = i;
+                fj = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The template with each main-timeline frame's record given that ratio (-1 leaves it without).
+zuvo_swf_char WithRatios(const std::vector<template_clip>& clips, const std::vector<int>& ratios) {
+    zuvo_swf_char c;
+    c.movie = MakeTemplateMovie(clips);
+    auto& records = c.movie.mainTimeline.elements.at(1).records;
+    for (size_t k = 0; k < records.size() && k < ratios.size(); ++k) {
+        records[k].ratio = ratios[k];
+        if (ratios[k] >= 0) records[k].flags |= kDisplayHasRatio;
+    }
+    std::vector<std::string> errors;
+    c.build(errors);
+    return c;
+}
+
+}  // namespace
+
+// The search by frame summaries meets where comparing every pair of frames meets, also where
+// frames differ only by ratios (equal when less than 30 apart) or by colour.
+TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
+    std::vector<std::string> errors;
+    std::vector<zuvo_swf_char> templates;
+    templates.push_back(MakeTemplate(StudioClips(), errors));
+    // One picture, morphing: ratios 29 apart are equal, 30 apart are not; -1 is near small ratios.
+    const std::vector<template_clip> still = {
+        {"G(a)", {5, 5, 5}}, {"G(a, one)", {5, 5, 5, 5, 5}}, {"G(a, two)", {5, 5, 5, 5}}, {"G(b)", {5, 5}}};
+    templates.push_back(WithRatios(still, {0, 100, 200, 10, 129, 160, 300, 231, 70, 230, 400, 500, -1, 20}));
+    templates.push_back(WithRatios(still, {-1, -1, 40, 300, 260, 229, 199, 170, 20, 0, 29, 59, -1, 28}));
+    // Pictures repeated within and across clips, the colour of some changed.
+    zuvo_swf_char tinted = MakeTemplate(
+        {{"G(a)", {1, 2, 1}}, {"G(a, one)", {2, 1, 2, 3, 2}}, {"G(b)", {3, 3, 1}}, {"G(b, two)", {2, 3, 1, 2}}}, errors);
+    for (int clip : {1, 3}) {
+        FTimeline& t = tinted.gestures[clip].clip;
+        t.TakeSharedDepths();
+        FDisplayRecord r = t.elements.at(1).GetStateAt(1);
+        r.colorTransform.hasMult = 1;
+        r.colorTransform.mult = FlashRGBA(128, 128, 128);
+        t.AddRecord(r, 1);
+    }
+    templates.push_back(tinted);
+    // The bundled template, as a user's file loads.
+    std::ifstream file(std::string(MURMUREX_TESTDATA_DIR) + "/flash/sample_character.swf", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    flash_istream in(bytes.data(), bytes.size());
+    zuvo_swf_char sample;
+    std::vector<std::string> load_errors;
+    ASSERT_TRUE(sample.load(in, load_errors) && load_errors.empty());
+    ASSERT_GT(sample.gestures.size(), 4u);
+    templates.push_back(std::move(sample));
+
+    for (size_t n = 0; n < templates.size(); ++n) {
+        const zuvo_swf_char& c = templates[n];
+        const int clips = static_cast<int>(c.gestures.size());
+        for (int s = 0; s < clips; ++s)
+            for (int d = 0; d < clips; ++d)
+                for (int i0 : {0, c.gestures[s].frame_count - 1})
+                    for (int j0 : {0, c.gestures[d].frame_count - 1}) {
+                        int fi = -7, fj = -7, ei = -7, ej = -7;
+                        const bool expected = SharedFrameByEveryPair(c, s, d, i0, j0, ei, ej);
+                        ASSERT_EQ(c.latest_shared_frame(s, d, i0, j0, fi, fj), expected)
+                            << "template " << n << " " << s << " -> " << d << " from " << i0 << ", " << j0;
+                        if (expected) EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej)) << n << " " << s << " " << d;
+                    }
+    }
+}
+
+// The search costs about the clips' frames: two long clips with no picture in common are searched
+// at once, not frame against frame.
+TEST(CharTemplate, TransitionBetweenLongClipsIsQuick) {
+    constexpr int kFrames = 6000;
+    std::vector<std::string> errors;
+    zuvo_swf_char c =
+        MakeTemplate({{"G(a)", {0}}, {"G(a, one)", Positions(1, kFrames)}, {"G(a, two)", Positions(1 + kFrames, kFrames)}},
+                     errors);
+    const auto t0 = std::chrono::steady_clock::now();
+    const swf_char_path path = Path(c, 1, 2);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Back through one to the rest picture, then on into two.
+    ASSERT_EQ(path.size(), static_cast<size_t>(2 * kFrames - 1));
+    EXPECT_EQ(path[kFrames - 1], (swf_char_step{0, 0}));
+    EXPECT_LT(seconds, 1.0);
 }

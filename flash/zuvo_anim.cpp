@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "engine/api/progress.h"
 #include "flash/gesture_random.h"
 
 namespace {
@@ -226,11 +227,15 @@ void FZuvoAnim::fit_auto_gestures(gesture_marker_list& list) {
     }
 }
 
-void FZuvoAnim::fit_resolved_gestures(gesture_marker_list& list) {
+bool FZuvoAnim::fit_resolved_gestures(gesture_marker_list& list, CProgress* progress) {
     std::string current = character_ ? character_->default_pose : std::string();
     int last_end = 0;
     size_t i = 0;
+    const int total = static_cast<int>(list.size());
+    int done = 0;
     while (i < list.size()) {
+        // Counted by gestures taken: a gesture that does not fit leaves the list.
+        if (progress && progress->Progress(done++, total)) return false;
         FGesture& g = list[i];
         if (!g.pose_name.empty())
             current = g.pose_name;
@@ -251,6 +256,7 @@ void FZuvoAnim::fit_resolved_gestures(gesture_marker_list& list) {
         last_end = fitted.end;
         ++i;
     }
+    return !(progress && progress->Progress(total, total));
 }
 
 bool FZuvoAnim::insert_tween(gesture_marker_list& list, int position, int source, int destination, int t0,

@@ -11,6 +11,7 @@
 #include "model/marker_lists.h"
 
 class app_sync_results;
+class CProgress;
 
 // Type bits of the animation's gestures beyond the model's own.
 enum : uint32_t {
@@ -59,9 +60,12 @@ public:
     void write_gesture_section(std::ostream& out) const;
 
     // Automatic generation from a lip-sync track (the template must be set). The seeded form
-    // makes the same gestures for the same seed; the other seeds from the clock.
-    void extract_gestures(const app_sync_results& track, int duration_ms);
-    void extract_gestures(const app_sync_results& track, int duration_ms, uint64_t seed);
+    // makes the same gestures for the same seed; the other seeds from the clock. progress, when
+    // given, hears of each gesture placed; when it asks to cancel, false, and the animation is as
+    // it was.
+    bool extract_gestures(const app_sync_results& track, int duration_ms, CProgress* progress = nullptr);
+    bool extract_gestures(const app_sync_results& track, int duration_ms, uint64_t seed,
+                          CProgress* progress = nullptr);
 
     // Steps of the generation and of the edits, on any gesture list.
     // The clip of a gesture, looked up by its names once and cached in clip_index.
@@ -87,7 +91,8 @@ public:
     void choose_pose(FGesture& g);
     void assign_poses(gesture_marker_list& list);
     void fit_auto_gestures(gesture_marker_list& list);
-    void fit_resolved_gestures(gesture_marker_list& list);
+    // False when progress asked to cancel (the work gestures are then partly placed).
+    bool fit_resolved_gestures(gesture_marker_list& list, CProgress* progress = nullptr);
     bool insert_tween(gesture_marker_list& list, int position, int source, int destination, int t0,
                       bool anchored_at_start, int t1) const;
     int build_tweens_at(gesture_marker_list& list, int index) const;

@@ -43,6 +43,7 @@ constexpr int ViewStatusBar = 59393;
 constexpr int ShowOutputBar = 32826;
 constexpr int ShowCharacterView = 32788;
 constexpr int ShowTranscriptionEditor = 32854;
+constexpr int ShowFlashGesturesBar = 32990;  // the active document frame's "Flash Gestures" bar
 
 // Display: one per timeline channel; the last five have no menu item.
 constexpr int ShowWaveform = 32774;

@@ -72,7 +72,7 @@ constexpr MenuItem kEditMenu[] = {
 };
 constexpr MenuItem kViewMenu[] = {
     C(cmd::ViewToolbar), C(cmd::ViewStatusBar), C(cmd::ShowOutputBar), C(cmd::ShowCharacterView),
-    C(cmd::ShowTranscriptionEditor),
+    C(cmd::ShowTranscriptionEditor), C(cmd::ShowFlashGesturesBar),
 };
 // The menu bar lists "User Events Channel" before "Gestures Channel"; the margin's pop-up after.
 // Both Display menus list the channel table's switches, each in the order the table gives it.
@@ -222,6 +222,7 @@ const Row kRows[] = {
     {cmd::ShowOutputBar, "&Output Bar", "Show or hide the Output Window", nullptr, nullptr, true},
     {cmd::ShowCharacterView, "&Character View", "Show or hide the character view", nullptr, nullptr, true},
     {cmd::ShowTranscriptionEditor, "Script &Editor", "Show or hide the script editor and its toolbar", nullptr, nullptr, true},
+    {cmd::ShowFlashGesturesBar, "&Flash Gestures", "Show or hide the Flash gestures bar", nullptr, nullptr, true},
     // Display
     {cmd::ShowWaveform, "Waveform", "Show or hide the waveform", nullptr, nullptr, true},
     {cmd::ShowSpectrogram, "Spectral", "Show or hide the spectrogram", nullptr, nullptr, true},

@@ -19,7 +19,7 @@ const int kOfferedCommands[] = {
     cmd::FileNew, cmd::FileOpen, cmd::FileClose, cmd::FileSave, cmd::FileSaveAs, cmd::PrintSetup, cmd::Print,
     cmd::PrintPreview, cmd::AppExit, cmd::About, cmd::HelpFile, cmd::ImportSyncMarkers, cmd::ReloadAudio,
     cmd::OpenTextTranscription, cmd::SaveTextTranscription, cmd::SaveTextTranscriptionAs,
-    cmd::ShowTranscriptionEditor, cmd::EditUndo, cmd::EditRedo, cmd::EditCut, cmd::EditCopy, cmd::EditPaste,
+    cmd::ShowTranscriptionEditor, cmd::ShowFlashGesturesBar, cmd::EditUndo, cmd::EditRedo, cmd::EditCut, cmd::EditCopy, cmd::EditPaste,
     cmd::EditClear, cmd::EditFind, cmd::EditReplace, cmd::SelectAll, cmd::Unselect, cmd::AddCutMarker,
     cmd::HilightCutMarker, cmd::NoiseGate, cmd::ViewToolbar, cmd::ViewStatusBar, cmd::ShowOutputBar,
     cmd::ShowCharacterView, cmd::ShowWaveform, cmd::ShowSpectrogram, cmd::ShowFlashGestures, cmd::ShowPitch,

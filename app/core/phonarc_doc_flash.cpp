@@ -285,8 +285,14 @@ void CPhonarcDocFlash::OnExtractGestures() {
     }
     const int duration = audio() ? static_cast<int>(audio()->FramesToMs(audio()->GetFrameCount())) : 0;
     if (HasTemplate()) {
+        // Placing gestures searches the template's clips for transitions: long clips take a while,
+        // so it runs under the progress dialog, whose Cancel leaves the document as it was.
         FZuvoAnim copy = anim_;
-        copy.extract_gestures(track, duration);
+        {
+            std::unique_ptr<document_progress> dialog;
+            if (host().begin_progress) dialog = host().begin_progress("Extracting gestures...");
+            if (!copy.extract_gestures(track, duration, dialog.get())) return;
+        }
         track.gestures = copy.get_auto_gestures();
         auto* group = new multi_action(kTextAutoGesture, this);
         group->Add(new swf_edit_action(kTextAutoGesture, this, anim_copy<FZuvoAnim>(anim_), anim_copy<FZuvoAnim>(copy)));

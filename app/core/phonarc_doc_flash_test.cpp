@@ -353,6 +353,48 @@ TEST_F(FlashDocumentTest, ExtractGesturesIsOneUndoStep) {
     EXPECT_FALSE(doc->track(1).gestures.empty());
 }
 
+// Counts its reports; cancels at the first when asked to.
+class counting_progress : public document_progress {
+public:
+    counting_progress(int* reports, bool cancel) : reports_(reports), cancel_(cancel) {}
+    void SetStatusText(const char*) override {}
+    bool Progress(int, int) override {
+        ++*reports_;
+        return cancel_;
+    }
+
+private:
+    int* reports_;
+    bool cancel_;
+};
+
+TEST_F(FlashDocumentTest, ExtractGesturesRunsUnderProgressAndCancelChangesNothing) {
+    const fs::path path = dir_ / "energies.zuvo";
+    std::ofstream(path, std::ios::binary) << AlignmentWithEnergies() << "character " << kTemplate.string()
+                                          << "\nend_character_info\n";
+    std::vector<std::string> shown;
+    int reports = 0;
+    bool cancel = false;  // the loads are not cancelled
+    host_.begin_progress = [&](const std::string& status) {
+        shown.push_back(status);
+        return std::make_unique<counting_progress>(&reports, cancel);
+    };
+    auto doc = Open(path);
+    ASSERT_TRUE(doc && doc->HasTemplate());
+    for (const bool cancelled : {true, false}) {
+        cancel = cancelled;
+        shown.clear();
+        reports = 0;
+        doc->OnExtractGestures();
+        EXPECT_EQ(shown, std::vector<std::string>{"Extracting gestures..."}) << cancelled;
+        EXPECT_GT(reports, 0) << cancelled;
+        EXPECT_EQ(doc->GetAnim()->get_gestures()->empty(), cancelled);
+        EXPECT_EQ(doc->track(1).gestures.empty(), cancelled);
+        EXPECT_EQ(doc->UpdateUndo().enabled, !cancelled);
+    }
+    host_.begin_progress = nullptr;
+}
+
 TEST_F(FlashDocumentTest, ExtractGesturesNeedsPhonemesAndWorksWithoutTemplate) {
     CPhonarcDocFlash empty(host_);
     empty.SetFrame(&frame_);

@@ -288,6 +288,9 @@ const std::vector<command_row<CDocumentFrame>>& CDocumentFrame::CommandRows() {
     static const std::vector<command_row<F>> rows = {
         {cmd::ShowTranscriptionEditor, [](F& f) { f.OnShowTranscriptionEditor(); },
          [](F& f) { return CheckedIf(f.scriptBar_->isVisible()); }},
+        // The bar's close box hides it; the View menu brings it back as it does the other bars.
+        {cmd::ShowFlashGesturesBar, [](F& f) { f.ShowFlashGesturesBar(f.flashBar_->isHidden()); },
+         [](F& f) { return CheckedIf(!f.flashBar_->isHidden()); }},
         {cmd::OpenTextTranscription, [](F& f) { f.ScriptView().OnOpenTextTranscription(); }},
         {cmd::SaveTextTranscription, [](F& f) { f.ScriptView().OnSaveTextTranscription(); }},
         {cmd::SaveTextTranscriptionAs, [](F& f) { f.ScriptView().OnSaveTextTranscriptionAs(); }},

@@ -2,7 +2,10 @@
 // "Flash Gestures" bar showing the template's clips, Extract Gestures fills the gesture channel as
 // one undo step, and saving then reopening gives the same sections. Writes a screenshot of the
 // bar and the channel.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 #include <filesystem>
@@ -221,6 +224,48 @@ TEST_F(FlashDocumentUiTest, UndoingTheTemplateChoiceClearsTheBar) {
     EXPECT_TRUE(app->Router().Execute(cmd::EditRedo));
     EXPECT_EQ(view->CellCount(), 7);
     EXPECT_EQ(view->GetSelectedGesture(), 0);
+
+    prompts.answers = {PromptAnswer::No, PromptAnswer::No};
+    main->close();
+}
+
+// The bar's close box hides it; the View menu brings it back and hides it again, with its check
+// mark following, while a Flash document is active.
+TEST_F(FlashDocumentUiTest, ViewMenuShowsTheClosedGesturesBarAgain) {
+    const fs::path zuvo = folder / "flash.zuvo";
+    std::ofstream(zuvo, std::ios::binary) << AlignmentWithEnergies() << "character " << kTemplate.string()
+                                          << "\nend_character_info\n";
+    app = std::make_unique<CPhonarcApp>(profile, prompts, folder.string());
+    ASSERT_TRUE(app->InitInstance({}));
+    CMainFrame* main = app->MainFrame();
+    main->resize(1100, 640);
+    main->show();
+    main->UpdateCommands();
+    EXPECT_FALSE(main->Action(cmd::ShowFlashGesturesBar)->isEnabled());  // no document
+
+    ASSERT_TRUE(app->OpenDocumentFile(zuvo.string()));
+    CDocumentFrame* frame = app->Documents()->ActiveFrame();
+    QTest::qWait(50);
+    CSizingControlBar* bar = frame->FlashBar();
+    ASSERT_TRUE(bar->isVisible());
+    QMenu* menu = main->MenuOf(QStringLiteral("View"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().contains(main->Action(cmd::ShowFlashGesturesBar)));
+
+    auto* close_box = bar->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_NE(close_box, nullptr);
+    QTest::mouseClick(close_box, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(bar->isVisible());
+    for (const bool shown : {true, false, true}) {
+        main->UpdateCommands();
+        QAction* item = main->Action(cmd::ShowFlashGesturesBar);
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_EQ(item->isChecked(), !shown);
+        item->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(bar->isVisible(), shown);
+    }
 
     prompts.answers = {PromptAnswer::No, PromptAnswer::No};
     main->close();

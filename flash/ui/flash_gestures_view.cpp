@@ -2,7 +2,6 @@
 // selecting by clicks on the view or on a thumbnail.
 #include "flash/ui/flash_gestures_view.h"
 
-#include <QDebug>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStyle>
@@ -90,7 +89,6 @@ bool FlashGesturesView::OnCharacterChanged(bool invalidate) {
         canvas_->update();
         return false;
     }
-    qDebug("Character Changed");
 
     if (const zuvo_swf_char* character = document_->character()) {
         const auto& clips = character->get_gestures();

@@ -86,7 +86,14 @@ TEST(FlashGesturesView, FiveClipsInTwoHundredPixelsWrapAfterTwoCells) {
     EXPECT_EQ(view.Controls(), before);
     EXPECT_EQ(view.GetSelectedGesture(), 4);
     doc.path = "/nonexistent/other.swf";
+    // Quietly: a template change prints nothing on the program's error output.
+    static std::vector<std::string> printed;
+    printed.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { printed.push_back(text.toStdString()); });
     EXPECT_TRUE(view.OnCharacterChanged(true));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(printed, std::vector<std::string>{});
     EXPECT_EQ(view.GetSelectedGesture(), 0);
     EXPECT_EQ(view.ShownPath(), doc.path);
 
