@@ -275,6 +275,31 @@ std::string ReadScript(const std::string& path) {
     return text;
 }
 
+// Gives a list no more room than its markers take, moving them over in steps that each ask the
+// dialog whether to cancel: the fresh memory for a million markers takes a while to touch.
+template <class L>
+bool TrimList(L* list, CProgress* progress) {
+    if (list->capacity() == list->size()) return true;
+    constexpr size_t kStep = size_t{1} << 16;
+    L exact;
+    exact.reserve(list->size());
+    for (size_t at = 0; at < list->size(); at += kStep) {
+        if (progress && progress->Progress(1000, 1000)) return false;
+        const size_t end = std::min(list->size(), at + kStep);
+        std::move(list->begin() + at, list->begin() + end, std::back_inserter(exact));
+    }
+    list->swap(exact);
+    return true;
+}
+
+// The lists as long as they are, not as the reader grew them; false when the user cancelled.
+bool TrimTrackLists(app_sync_results* t, CProgress* progress) {
+    return TrimList(&t->phonemes, progress) && TrimList(&t->words, progress) &&
+           TrimList(&t->punctuation, progress) && TrimList(&t->xml_events, progress) &&
+           TrimList(&t->gestures, progress) && TrimList(&t->articulation, progress) &&
+           TrimList(&t->envelope, progress);
+}
+
 // Everything but the reader's report, which the caller writes however this ends.
 bool OpenInto(const document_opener& opener, opened_document* opened, std::string* reader_report) {
     const std::string& path = opened->path;
@@ -287,6 +312,8 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
             std::unique_ptr<document_progress> dialog;
             if (opener.host->begin_progress) dialog = opener.host->begin_progress("Opening file...");
             read = ReadSyncResultsFile(path, opener.read_results, &file, dialog.get());
+            if (!read.cancelled && read.read && !TrimTrackLists(&file.results, dialog.get()))
+                read.cancelled = true;
         }
         if (read.cancelled) return false;
         *reader_report = read.report;
@@ -296,11 +323,6 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
                                   " could not be read: see the Output Window for the line and the reason."
                             : read.failure;
             return false;
-        }
-        {
-            // The lists as long as they are, not as the reader grew them: a copy holds no spare.
-            app_sync_results exact = file.results;
-            SwapTrackLists(file.results, exact);
         }
         if (!FindAudioForResults(*opener.host, path, &file, &opened->relinked, &opened->failure))
             return false;
