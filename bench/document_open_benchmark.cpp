@@ -211,8 +211,9 @@ int RunOpenFile(const std::string& path) {
     if (calls.first.time_since_epoch().count() == 0)
         std::printf("no progress call\n");
     else
-        std::printf("first progress call after %.3f s, longest time between two %.3f s\n",
-                    sec(t0, calls.first), calls.longest_gap);
+        std::printf(
+            "first progress call after %.3f s, longest time between two %.3f s, after the last %.3f s\n",
+            sec(t0, calls.first), calls.longest_gap, sec(calls.last, t1));
     std::printf("template %s; %zu phonemes; peak resident %.0f MB\n", doc.HasTemplate() ? "loaded" : "not loaded",
                 doc.track(1).phonemes.size(), PeakResidentKb() / 1024.0);
     for (const std::string& m : prompts.messages) std::printf("  message: %s\n", m.c_str());
