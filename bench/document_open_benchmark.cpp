@@ -10,8 +10,8 @@
 // `document_open_benchmark --open FILE` opens FILE (a recording or a results file) as the program's
 // window does (a document that also loads the Flash character template a results file names), under
 // a progress dialog that never cancels, and prints how long it took, how long until the dialog first
-// heard of progress (until then its Cancel cannot act), whether a template loaded, what the user was
-// told and what the document wrote to its output log.
+// heard of progress (until then its Cancel cannot act) and the longest wait between two reports,
+// whether a template loaded, what the user was told and what the document wrote to its output log.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -165,18 +165,31 @@ int JudgeReversedOpen(long n, int runs) {
     return 0;
 }
 
-// A progress dialog that notes when it is first called.
+// When the dialogs were told of progress: the first call, and the longest time between two calls
+// (while the dialog exists, its Cancel is heard only at a call).
+struct progress_calls {
+    std::chrono::steady_clock::time_point first{}, last{};
+    double longest_gap = 0;
+};
+
+// A progress dialog that notes its calls.
 class first_call_progress : public document_progress {
 public:
-    explicit first_call_progress(std::chrono::steady_clock::time_point* first) : first_(first) {}
+    explicit first_call_progress(progress_calls* calls) : calls_(calls) {}
     void SetStatusText(const char*) override {}
     bool Progress(int, int) override {
-        if (first_->time_since_epoch().count() == 0) *first_ = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        if (calls_->first.time_since_epoch().count() == 0)
+            calls_->first = now;
+        else
+            calls_->longest_gap =
+                std::max(calls_->longest_gap, std::chrono::duration<double>(now - calls_->last).count());
+        calls_->last = now;
         return false;
     }
 
 private:
-    std::chrono::steady_clock::time_point* first_;
+    progress_calls* calls_;
 };
 
 int RunOpenFile(const std::string& path) {
@@ -185,9 +198,9 @@ int RunOpenFile(const std::string& path) {
     document_host host;
     host.profile = &profile;
     host.prompts = &prompts;
-    std::chrono::steady_clock::time_point first{};
-    host.begin_progress = [&first](const std::string&) -> std::unique_ptr<document_progress> {
-        return std::make_unique<first_call_progress>(&first);
+    progress_calls calls;
+    host.begin_progress = [&calls](const std::string&) -> std::unique_ptr<document_progress> {
+        return std::make_unique<first_call_progress>(&calls);
     };
     const auto t0 = std::chrono::steady_clock::now();
     CPhonarcDocFlash doc(host);
@@ -195,8 +208,12 @@ int RunOpenFile(const std::string& path) {
     const auto t1 = std::chrono::steady_clock::now();
     const auto sec = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
     std::printf("%s: %s in %.3f s; ", path.c_str(), opened ? "opened" : "not opened", sec(t0, t1));
-    if (first.time_since_epoch().count() == 0) std::printf("no progress call\n");
-    else std::printf("first progress call after %.3f s\n", sec(t0, first));
+    if (calls.first.time_since_epoch().count() == 0)
+        std::printf("no progress call\n");
+    else
+        std::printf(
+            "first progress call after %.3f s, longest time between two %.3f s, after the last %.3f s\n",
+            sec(t0, calls.first), calls.longest_gap, sec(calls.last, t1));
     std::printf("template %s; %zu phonemes; peak resident %.0f MB\n", doc.HasTemplate() ? "loaded" : "not loaded",
                 doc.track(1).phonemes.size(), PeakResidentKb() / 1024.0);
     for (const std::string& m : prompts.messages) std::printf("  message: %s\n", m.c_str());

@@ -19,6 +19,9 @@ public:
     marker_base(int start, int end, const char* label, float value);
     marker_base(const marker_base&) = default;
     marker_base& operator=(const marker_base&) = default;
+    // A list that grows moves its markers rather than copying each label and sub-list.
+    marker_base(marker_base&&) noexcept = default;
+    marker_base& operator=(marker_base&&) noexcept = default;
     virtual ~marker_base() = default;
 
     virtual void set_start(int t) { start = t; }

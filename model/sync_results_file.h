@@ -75,6 +75,9 @@ public:
     std::string audio_path;
     std::string script_text;
     std::string text_file_path;
+    // The results file's folder, where relative names in it are found; set by whoever opens the
+    // file, never written.
+    std::string folder;
 };
 
 // The envelope records of track that write leaves out with flags: all of them without

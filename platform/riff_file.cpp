@@ -1,5 +1,6 @@
 // RIFF chunk reader over buffered C files, with the multimedia file calls' error numbers.
 #include "platform/riff_file.h"
+#include "platform/ordinary_file.h"
 
 #include <cerrno>
 
@@ -45,7 +46,7 @@ std::unique_ptr<CRiffFile> CRiffFile::Open(const char* path, int* error) {
     *error = kRiffErrCannotOpen;
     if (!path) return nullptr;
     errno = 0;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = OpenOrdinaryFileStdio(path);
     if (!f) {
         *error = ErrorFromErrno(errno);
         return nullptr;

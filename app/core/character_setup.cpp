@@ -49,11 +49,17 @@ CharacterSetupCheck ValidateCharacterSetup(const std::vector<CharacterSetupRow>&
         all.insert(row.codes.begin(), row.codes.end());
         if (!row.codes.empty()) {
             const std::string& media = rows[r].mediaFile;
-            if (media.empty() || !exists(media)) {
+            // A pipe, device or folder is there but is no model: saying "cannot be found" would
+            // mislead, and a reader opening it would wait for good.
+            const std::string odd = media.empty() || fileExists ? "" : NotOrdinaryFileText(media);
+            if (media.empty() || !odd.empty() || !exists(media)) {
                 const std::string text =
                     media.empty() ? FormatString("Please specify the a media file for Viseme %d.", p + 1)
-                                  : FormatString("the specified media file for Viseme %d cannot be found:\n\nfile: %s",
-                                                 p + 1, media.c_str());
+                    : odd.empty()
+                        ? FormatString("the specified media file for Viseme %d cannot be found:\n\nfile: %s",
+                                       p + 1, media.c_str())
+                        : FormatString("the specified media file for Viseme %d %s:\n\nfile: %s", p + 1,
+                                       odd.c_str(), media.c_str());
                 check.focusRow = r;
                 check.focusMedia = true;
                 check.messages.push_back(text);

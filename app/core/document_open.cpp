@@ -1,12 +1,16 @@
 // Opening recordings and results files for the document; see document_open.h.
 #include "app/core/document_open.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -18,7 +22,9 @@
 #include "engine/audio/wav_reader_stream.h"
 #include "engine/text/text_encoding.h"
 #include "engine/util/error_codes.h"
+#include "engine/util/file_utils.h"
 #include "platform/fp_guard.h"
+#include "platform/ordinary_file.h"
 
 namespace fs = std::filesystem;
 
@@ -34,30 +40,6 @@ std::string Lower(std::string s) {
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-// Why the path, which is there, is no ordinary file ("is a folder, not an ordinary file" ...) or
-// cannot be reached (a loop of symbolic links); empty when it is an ordinary file or nothing is
-// there. Such a path is never handed to a reader: a pipe would block it and a folder reads as a
-// damaged file.
-std::string NotOrdinaryFile(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec.value() == ELOOP) return "cannot be reached: its symbolic links lead round in a loop";
-    if (ec || !fs::exists(st) || fs::is_regular_file(st)) return "";
-    switch (st.type()) {
-        case fs::file_type::directory:
-            return "is a folder, not an ordinary file";
-        case fs::file_type::block:
-        case fs::file_type::character:
-            return "is a device, not an ordinary file";
-        case fs::file_type::fifo:
-            return "is a pipe, not an ordinary file";
-        case fs::file_type::socket:
-            return "is a socket, not an ordinary file";
-        default:
-            return "is not an ordinary file";
-    }
 }
 
 bool Exists(const std::string& path) {
@@ -128,11 +110,79 @@ std::string CutShortNote(const std::string& path, CProgress* progress) {
            "; what is there was opened.\n";
 }
 
+// Reads a descriptor opened through the ordinary-file door in large blocks, telling the progress
+// dialog how far it got before each; its Cancel ends the input there, as the file's end would.
+class file_read_buf : public std::streambuf {
+public:
+    file_read_buf(int fd, CProgress* progress) : fd_(fd), progress_(progress) {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0) total_ = static_cast<long long>(st.st_size);
+    }
+    file_read_buf(const file_read_buf&) = delete;
+    file_read_buf& operator=(const file_read_buf&) = delete;
+    ~file_read_buf() override { ::close(fd_); }
+    bool cancelled() const { return cancelled_; }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (cancelled_) return traits_type::eof();
+        if (progress_) {
+            // In thousandths: a file's size need not fit an int.
+            const int done = total_ > 0 ? static_cast<int>(std::min(done_, total_) * 1000 / total_) : 0;
+            if (progress_->Progress(done, total_ > 0 ? 1000 : 0)) {
+                cancelled_ = true;
+                return traits_type::eof();
+            }
+        }
+        ssize_t n;
+        do {
+            n = ::read(fd_, buffer_, sizeof buffer_);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) return traits_type::eof();
+        done_ += n;
+        setg(buffer_, buffer_, buffer_ + n);
+        return traits_type::to_int_type(*gptr());
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        if (dir == std::ios_base::cur) off -= egptr() - gptr();
+        const off_t at = ::lseek(fd_, off,
+                                 dir == std::ios_base::beg   ? SEEK_SET
+                                 : dir == std::ios_base::end ? SEEK_END
+                                                             : SEEK_CUR);
+        if (at < 0) return pos_type(off_type(-1));
+        done_ = at;
+        setg(buffer_, buffer_, buffer_);
+        return pos_type(at);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+        return seekoff(off_type(pos), std::ios_base::beg, which);
+    }
+
+private:
+    int fd_;
+    CProgress* progress_;
+    long long total_ = 0;
+    long long done_ = 0;
+    bool cancelled_ = false;
+    char buffer_[1 << 16];
+};
+
 // The ".phn" file beside a recording: sample positions of the 16 kHz audio, each phoneme at 75.
-phn_marker_list ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio) {
+// Read only when it is an ordinary file: a pipe of that name would wait for a writer for good.
+phn_marker_list ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio,
+                                std::vector<std::string>* report) {
     phn_marker_list phonemes;
-    std::ifstream in(WithoutExtension(audio_path) + ".phn");
-    if (!in) return phonemes;
+    const std::string path = WithoutExtension(audio_path) + ".phn";
+    if (const std::string what = NotOrdinaryFileText(path); !what.empty()) {
+        report->push_back(path + ":\nWarning: the phoneme file beside the recording " + what +
+                          "; it was not read.\n");
+        return phonemes;
+    }
+    const int fd = OpenOrdinaryFile(path.c_str());
+    if (fd < 0) return phonemes;
+    file_read_buf buf(fd, nullptr);
+    std::istream in(&buf);
     int start = 0, end = 0;
     std::string label;
     while (in >> start >> end >> label) {
@@ -187,7 +237,7 @@ bool FindAudioForResults(const document_host& host, const std::string& results_p
                 file->audio_path = candidate;
                 return true;
             }
-            const std::string what = NotOrdinaryFile(candidate);
+            const std::string what = NotOrdinaryFileText(candidate);
             if (!what.empty() && odd.empty()) odd = candidate + " " + what;
             looked += "\n" + candidate;
         }
@@ -225,12 +275,47 @@ std::string ReadScript(const std::string& path) {
     return text;
 }
 
+// Gives a list no more room than its markers take, moving them over in steps that each ask the
+// dialog whether to cancel: the fresh memory for a million markers takes a while to touch.
+template <class L>
+bool TrimList(L* list, CProgress* progress) {
+    if (list->capacity() == list->size()) return true;
+    constexpr size_t kStep = size_t{1} << 16;
+    L exact;
+    exact.reserve(list->size());
+    for (size_t at = 0; at < list->size(); at += kStep) {
+        if (progress && progress->Progress(1000, 1000)) return false;
+        const size_t end = std::min(list->size(), at + kStep);
+        std::move(list->begin() + at, list->begin() + end, std::back_inserter(exact));
+    }
+    list->swap(exact);
+    return true;
+}
+
+// The lists as long as they are, not as the reader grew them; false when the user cancelled.
+bool TrimTrackLists(app_sync_results* t, CProgress* progress) {
+    return TrimList(&t->phonemes, progress) && TrimList(&t->words, progress) &&
+           TrimList(&t->punctuation, progress) && TrimList(&t->xml_events, progress) &&
+           TrimList(&t->gestures, progress) && TrimList(&t->articulation, progress) &&
+           TrimList(&t->envelope, progress);
+}
+
 // Everything but the reader's report, which the caller writes however this ends.
 bool OpenInto(const document_opener& opener, opened_document* opened, std::string* reader_report) {
     const std::string& path = opened->path;
     sync_results_file& file = opened->file;
     if (IsResultsPath(path)) {
-        const results_read read = ReadSyncResultsFile(path, opener.read_results, &file);
+        results_read read;
+        {
+            // A results file grows with the user's work: it is read under the dialog, whose
+            // Cancel gives no document and no message, as for the recording.
+            std::unique_ptr<document_progress> dialog;
+            if (opener.host->begin_progress) dialog = opener.host->begin_progress("Opening file...");
+            read = ReadSyncResultsFile(path, opener.read_results, &file, dialog.get());
+            if (!read.cancelled && read.read && !TrimTrackLists(&file.results, dialog.get()))
+                read.cancelled = true;
+        }
+        if (read.cancelled) return false;
         *reader_report = read.report;
         if (!read.read) {
             opened->failure =
@@ -238,11 +323,6 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
                                   " could not be read: see the Output Window for the line and the reason."
                             : read.failure;
             return false;
-        }
-        {
-            // The lists as long as they are, not as the reader grew them: a copy holds no spare.
-            app_sync_results exact = file.results;
-            SwapTrackLists(file.results, exact);
         }
         if (!FindAudioForResults(*opener.host, path, &file, &opened->relinked, &opened->failure))
             return false;
@@ -264,7 +344,7 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
     if (opened->from_results) {
         *reader_report += FinishResultsTrack(&file.results, file, opened->audio.get(), opener.articulate);
     } else {
-        opened->phonemes = ReadPhonemeFile(file.audio_path, opened->audio.get());
+        opened->phonemes = ReadPhonemeFile(file.audio_path, opened->audio.get(), &opened->report);
     }
     return true;
 }
@@ -358,17 +438,34 @@ loaded_audio LoadAudio(const document_host& host, const std::string& path) {
 
 // ---- the results file ----
 
+std::string PathBesideResults(const std::string& folder, const std::string& name) {
+    if (name.empty() || folder.empty()) return name;
+    // A Windows name with a drive or from the root is no name in this folder: kept as written.
+    const bool windows_absolute = name[0] == '\\' || (name.size() >= 2 && name[1] == ':' &&
+                                                      std::isalpha(static_cast<unsigned char>(name[0])));
+    if (windows_absolute || fs::path(name).is_absolute()) return name;
+    return (fs::path(folder) / name).lexically_normal().string();
+}
+
 results_read ReadSyncResultsFile(const std::string& path, const results_reader& reader,
-                                 sync_results_file* file) {
+                                 sync_results_file* file, CProgress* progress) {
     results_read result;
-    std::ifstream in(path);
-    result.opened = static_cast<bool>(in);
-    if (!in) {
+    if (const std::string what = NotOrdinaryFileText(path); !what.empty()) {
+        result.failure = "Sorry, " + path + " cannot be opened: it " + what + ".";
+        return result;
+    }
+    const int fd = OpenOrdinaryFile(path.c_str());
+    if (fd < 0) {
         result.failure =
             "sorry, the specified file could not be opened. Please check the access rights on this file and "
             "try again";
         return result;
     }
+    result.opened = true;
+    file_read_buf buf(fd, progress);
+    std::istream in(&buf);
+    std::error_code ec;
+    file->folder = fs::absolute(path, ec).parent_path().string();
     // Binary data or wide text would be read as records of raw bytes: refused before any is read.
     std::string head(kResultsTextProbeSize, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
@@ -391,6 +488,12 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
     } else {
         result.read = reader(*file, in, errors);
     }
+    if (buf.cancelled()) {
+        result.read = false;
+        result.cancelled = true;
+        return result;
+    }
+    file->text_file_path = PathBesideResults(file->folder, file->text_file_path);
     result.report = errors.str();
     if (!result.read) result.stopped_at = FirstReadError(result.report);
     for (const std::string& w : file->warnings)

@@ -54,9 +54,16 @@ struct results_read {
     std::string report;      // the reader's errors and warnings, one line each
     std::string stopped_at;  // the line and reason of the error that stopped reading, when one did
     std::string failure;     // the message for a file that was not read at all
+    bool cancelled = false;  // the user cancelled the reading: nothing read is to be used
 };
+// Reads the results file at path (only an ordinary file: a pipe, device or folder is refused
+// before it is opened), telling progress, when given, how far it got; its Cancel stops the reading.
+// Relative names in the file are made names beside it (file->folder).
 results_read ReadSyncResultsFile(const std::string& path, const results_reader& reader,
-                                 sync_results_file* file);
+                                 sync_results_file* file, CProgress* progress = nullptr);
+// A name a results file in folder gives, as a path: a relative name is beside the results file,
+// not in the current folder.
+std::string PathBesideResults(const std::string& folder, const std::string& name);
 
 // Cuts a track read from a results file to the recording (when one is given) and builds its
 // articulation keys when the file had none; the warning line for the log when it cut.

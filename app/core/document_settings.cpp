@@ -73,6 +73,14 @@ bool document_settings::ChooseFileInto(const char* filter, std::string* path, co
     request.initialPath = *path;
     const std::optional<std::string> chosen = host_.prompts->ChooseFile(request);
     if (!chosen) return false;
+    // A pipe, device or folder is refused now rather than at the next run: a reader would wait on
+    // a pipe for good, and the run would be the first to say the choice was no file.
+    if (const std::string odd = NotOrdinaryFileText(*chosen); !odd.empty()) {
+        host_.prompts->MessageBox(
+            "Sorry, " + *chosen + " " + odd + ": it cannot be used.\n\nThe setting was left as it was.",
+            PromptButtons::Ok);
+        return false;
+    }
     *path = *chosen;
     WriteProfileString(key, *path);
     return true;
@@ -161,7 +169,7 @@ void document_settings::LoadArticulation() {
     if (!current_articulator.empty()) {
         std::string rules, why;
         std::string error;
-        if (ReadWholeFile(current_articulator, kMaxArticulationRulesBytes, &rules, &why)) {
+        if (ReadRegularFile(current_articulator, kMaxArticulationRulesBytes, &rules, &why)) {
             const int code = articulator_->LoadArticulatorRules(rules.c_str(), static_cast<int>(rules.size()));
             // The engine's text for 12 speaks of WAV files; here it is the rules that do not read.
             const std::string what =

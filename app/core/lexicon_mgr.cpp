@@ -12,6 +12,7 @@
 #include "engine/text/lexicon_file.h"
 #include "engine/text/text_encoding.h"
 #include "engine/util/built_in_resources.h"
+#include "platform/ordinary_file.h"
 #include "platform/resource_table.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool HasLexiconExtension(const std::string& name) {
 
 // Reads a file's first bytes (fewer when it is shorter); false when it does not open.
 bool ReadHeaderBytes(const std::string& path, std::string* bytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = OpenOrdinaryFileStdio(path.c_str());
     if (!f) return false;
     char buffer[kLexiconInfoBytes];
     const size_t n = std::fread(buffer, 1, sizeof buffer, f);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "app/core/display_channels.h"
 #include "app/core/document_commands.h"
@@ -263,7 +264,13 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     if (!chosen) return;
     const document_opener opener = Opener();
     sync_results_file file;
-    const results_read read = ReadSyncResultsFile(*chosen, opener.read_results, &file);
+    results_read read;
+    {
+        std::unique_ptr<document_progress> dialog;
+        if (host_.begin_progress) dialog = host_.begin_progress("Opening file...");
+        read = ReadSyncResultsFile(*chosen, opener.read_results, &file, dialog.get());
+    }
+    if (read.cancelled) return;
     if (!read.opened) {
         ShowMessage(read.failure);
         return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/display_channels.h"
+#include "app/core/document_open.h"
 #include "app/core/prompts.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "engine/util/file_utils.h"
@@ -127,6 +128,7 @@ bool CPhonarcDocFlash::ReadResults(sync_results_file& file, std::istream& in, st
     flash_character_info info;
     ReadCharacterInfo(in, info);
     if (info.character_path.empty()) return result;
+    info.character_path = PathBesideResults(file.folder, info.character_path);
 
     // The sections are the user's work: whatever happens to the template, they are kept, and a
     // template that does not load keeps the gesture section as it was read for the next save.

@@ -212,6 +212,17 @@ TEST_F(FlashDocumentTest, OpensBothSectionsAndSavesThemBackEqual) {
     EXPECT_EQ(Sections(ReadFile(resaved)), expected);
 }
 
+// A template named relative to the results file is found beside it, not in the current folder,
+// and the document holds its full name, as the other files it uses.
+TEST_F(FlashDocumentTest, RelativeTemplateIsFoundBesideTheResultsFile) {
+    fs::create_directories(dir_ / "art");
+    fs::copy_file(kTemplate, dir_ / "art" / "figure.swf");
+    auto doc = Open(Results("character art/figure.swf\nend_character_info\n"));
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->HasTemplate()) << doc->logged();
+    EXPECT_EQ(doc->character_path(), (dir_ / "art" / "figure.swf").string());
+}
+
 TEST_F(FlashDocumentTest, TemplateThatDoesNotLoadKeepsTheSections) {
     const fs::path broken = dir_ / "broken.swf";
     std::ofstream(broken, std::ios::binary) << "FWS\x06 not a movie";

@@ -7,17 +7,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
+#include "app/core/character_setup.h"
 #include "app/core/document_commands.h"
 #include "app/core/document_test_support.h"
 #include "app/core/output_log.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
+#include "app/core/unblocked_pipe_test_support.h"
 #include "engine/audio/audio_test_support.h"
 #include "engine/audio/memory_pcm_stream.h"
 
@@ -331,6 +335,127 @@ TEST_F(DocumentTest, CancelWhileTheRecordingIsOpenedAgainForItsCountsIsNoError) 
     host_.begin_progress = [](const std::string&) { return std::make_unique<cancel_after_load_progress>(); };
     EXPECT_FALSE(Open(dir_ / "long.wav"));
     EXPECT_TRUE(prompts_.messages.empty());
+}
+
+// A pipe wherever the program opens a file the user named (or one beside it): each is refused or
+// passed by at once, saying what it is, where opening it would wait for a writer for good.
+TEST_F(DocumentTest, PipeWhereAFileIsOpenedIsRefusedWithoutWaiting) {
+    auto doc = Open(CopyRecording("take", false));
+    ASSERT_TRUE(doc);
+    const app_sync_results before = doc->track(1);
+    const auto pipe_at = [&](const char* name) { return (dir_ / name).string(); };
+    // Each case returns what the user was told (a message, else the output log).
+    const auto told = [&] { return prompts_.messages.empty() ? log_.text : prompts_.messages.back(); };
+    struct {
+        const char* where;
+        const char* pipe;
+        std::function<std::string()> run;
+    } cases[] = {
+        {"phoneme file beside the recording", "beside.phn",
+         [&] {
+             fs::copy_file(dir_ / "take.wav", dir_ / "beside.wav");
+             auto opened = Open(dir_ / "beside.wav");
+             EXPECT_TRUE(opened && opened->track(0).phonemes.empty());
+             return told();
+         }},
+        {"results file opened", "x.zuvo",
+         [&] {
+             EXPECT_FALSE(Open(dir_ / "x.zuvo"));
+             return told();
+         }},
+        {"results file imported", "markers.txt",
+         [&] {
+             prompts_.files = {pipe_at("markers.txt")};
+             doc->OnImportSyncMarkers();
+             EXPECT_EQ(TrackText(doc->track(1)), TrackText(before));
+             return told();
+         }},
+        {"acoustic model chosen", "model.hmm",
+         [&] {
+             prompts_.files = {pipe_at("model.hmm")};
+             doc->settings().OnChooseModelFile();
+             EXPECT_EQ(doc->settings().external_model, "");
+             EXPECT_EQ(doc->settings().model_uri, "GENERIC_HMM");
+             return told();
+         }},
+        {"constraints file chosen", "rules.txt",
+         [&] {
+             prompts_.files = {pipe_at("rules.txt")};
+             doc->settings().OnSelectConstraintsFile();
+             EXPECT_EQ(doc->settings().PhnConstraintsFile, "");
+             EXPECT_FALSE(doc->settings().UsePhnConstraints);
+             return told();
+         }},
+        {"language model chosen", "phones.trig",
+         [&] {
+             prompts_.files = {pipe_at("phones.trig")};
+             doc->settings().OnSelectLanguageModelFile();
+             EXPECT_EQ(doc->settings().TrigramFile, "");
+             return told();
+         }},
+        {"articulation file chosen", "art.txt",
+         [&] {
+             prompts_.files = {pipe_at("art.txt")};
+             doc->settings().OnArticulatorChoose();
+             EXPECT_EQ(doc->settings().current_articulator, "");
+             return told();
+         }},
+        {"viseme model of a new 3d character", "viseme.x",
+         [&] {
+             std::vector<CharacterSetupRow> rows(kCharacterSetupRows);
+             rows[0] = {"AA", pipe_at("viseme.x")};
+             const CharacterSetupCheck check = ValidateCharacterSetup(rows);
+             return check.messages.empty() ? std::string() : check.messages.front();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        prompts_.messages.clear();
+        log_.text.clear();
+        const UnblockedPipe pipe(pipe_at(c.pipe));
+        const auto start = std::chrono::steady_clock::now();
+        const std::string text = c.run();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_NE(text.find("is a pipe, not an ordinary file"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.pipe), std::string::npos) << text;
+    }
+}
+
+// A results file grows with the user's work: it is read under the progress dialog, whose Cancel
+// stops it there with nothing opened or imported and nothing said (here the recording it names is
+// missing, so reading it to the end would ask for one).
+TEST_F(DocumentTest, CancelWhileTheResultsFileIsReadStopsThereSilently) {
+    std::string zuvo = "version 1.2\naudio gone.wav\n";
+    for (int i = 0; i < 20000; ++i)
+        zuvo += "phn " + std::to_string(i * 10) + " " + std::to_string(i * 10 + 10) + " 60 AA\n";
+    Write(dir_ / "long.zuvo", zuvo + "end_markers\n");
+    bool cancel = false;
+    host_.begin_progress = [&cancel](const std::string&) -> std::unique_ptr<document_progress> {
+        if (cancel) return std::make_unique<cancelling_progress>();
+        return nullptr;
+    };
+    auto doc = Open(CopyRecording("take", false));
+    ASSERT_TRUE(doc);
+    cancel = true;
+    EXPECT_FALSE(Open(dir_ / "long.zuvo"));
+    prompts_.files = {(dir_ / "long.zuvo").string()};
+    doc->OnImportSyncMarkers();
+    EXPECT_TRUE(doc->track(1).phonemes.empty());
+    EXPECT_FALSE(doc->UpdateUndo().enabled);
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    EXPECT_TRUE(prompts_.fileRequests.size() == 1u);  // only the import's own dialog
+}
+
+// Relative names in a results file are found beside it, wherever the program was started.
+TEST_F(DocumentTest, RelativeTextFileOfAResultsFileIsFoundBesideIt) {
+    CopyRecording("take", false);
+    fs::create_directories(dir_ / "scripts");
+    Write(dir_ / "scripts" / "words.txt", "hello there");
+    Write(dir_ / "take.zuvo", "version 1.2\naudio take.wav\ntext_file scripts/words.txt\nend_markers\n");
+    auto doc = Open(dir_ / "take.zuvo");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->results_file().script_text, "hello there");
+    EXPECT_EQ(doc->results_file().text_file_path, (dir_ / "scripts" / "words.txt").string());
 }
 
 TEST_F(DocumentTest, EditSaveCloseReopenGivesTheSameTracksAndScript) {

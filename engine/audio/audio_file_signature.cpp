@@ -1,5 +1,6 @@
 // Audio file identification by signature bytes.
 #include "engine/audio/audio_file_signature.h"
+#include "platform/ordinary_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,7 +43,7 @@ AudioFileKind IdentifyAudioBytes(const unsigned char* data, size_t size) {
 }
 
 AudioFileKind IdentifyAudioFile(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path ? OpenOrdinaryFileStdio(path) : nullptr;
     if (!f) return AudioFileKind::kUnknown;
     unsigned char head[kAudioSignatureBytes];
     const size_t n = std::fread(head, 1, sizeof head, f);

@@ -8,6 +8,7 @@
 #include "engine/api/error_messages.h"
 #include "engine/audio/audio_file_signature.h"
 #include "platform/mp3_decoder.h"
+#include "platform/ordinary_file.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool FindFirstHeader(std::FILE* file, long size, long* rate, int* channels) {
 }  // namespace
 
 int Mp3AudioSource::Decode(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenOrdinaryFileStdio(path);
     if (!file) return kErrFileNotFound;
     struct Closer {
         std::FILE* f;

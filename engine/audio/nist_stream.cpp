@@ -10,6 +10,7 @@
 
 #include "engine/api/error_messages.h"
 #include "engine/audio/pcm_format.h"
+#include "platform/ordinary_file.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int CNistStream::Close() {
 
 int CNistStream::Open(const char* path) {
     Close();
-    file = path ? std::fopen(path, "rb") : nullptr;
+    file = path ? OpenOrdinaryFileStdio(path) : nullptr;
     if (!file) return kErrFileNotFound;
     auto fail = [this](int rc) {
         Close();

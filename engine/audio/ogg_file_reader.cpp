@@ -9,6 +9,7 @@
 
 #include "engine/api/error_messages.h"
 #include "engine/api/sdk_log.h"
+#include "platform/ordinary_file.h"
 
 namespace {
 constexpr int kReadPiece = 4096;
@@ -19,7 +20,7 @@ constexpr long kMaxRateHz = 65535;  // rates are held as 16.16 fixed point
 }  // namespace
 
 int OggAudioSource::Decode(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenOrdinaryFileStdio(path);
     if (!file) return kErrFileNotFound;
     long fileSize = 0;
     if (std::fseek(file, 0, SEEK_END) == 0) fileSize = std::ftell(file);

@@ -15,6 +15,7 @@
 
 #include "engine/util/error_codes.h"
 #include "engine/util/mem_alloc.h"
+#include "platform/ordinary_file.h"
 #include "platform/safe_save.h"
 
 namespace {
@@ -41,8 +42,16 @@ bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, bool regular
     };
     if (!out) return fail("nowhere to read to");
     out->clear();
-    // Non-blocking for regular files only, so that opening a pipe with no writer does not wait.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regular_only ? O_NONBLOCK : 0));
+    if (regular_only) {
+        const path_kind kind = KindOfPath(path.c_str());
+        if (kind == path_kind::folder) return fail("is a folder, not a file");
+        if (kind != path_kind::ordinary && kind != path_kind::missing && kind != path_kind::link_loop)
+            return fail("is not a regular file");
+    }
+    const int fd =
+        regular_only ? OpenOrdinaryFile(path.c_str()) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && regular_only && errno == EISDIR) return fail("is a folder, not a file");
+    if (fd < 0 && regular_only && errno == EINVAL) return fail("is not a regular file");
     if (fd < 0) return fail(OpenFailureReason(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -96,14 +105,41 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string*
 }
 
 int NotOrdinaryFileCode(const char* path) {
-    struct stat st {};
-    if (!path) return kErrNone;
-    if (::stat(path, &st) != 0) return errno == ELOOP ? kErrLinkLoop : kErrNone;
-    if (S_ISREG(st.st_mode)) return kErrNone;
-    if (S_ISDIR(st.st_mode)) return kErrIsFolder;
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return kErrIsDevice;
-    if (S_ISFIFO(st.st_mode)) return kErrIsPipe;
-    return kErrNotOrdinaryFile;
+    switch (KindOfPath(path)) {
+        case path_kind::missing:
+        case path_kind::ordinary:
+            return kErrNone;
+        case path_kind::link_loop:
+            return kErrLinkLoop;
+        case path_kind::folder:
+            return kErrIsFolder;
+        case path_kind::device:
+            return kErrIsDevice;
+        case path_kind::pipe:
+            return kErrIsPipe;
+        default:
+            return kErrNotOrdinaryFile;
+    }
+}
+
+std::string NotOrdinaryFileText(const std::string& path) {
+    switch (KindOfPath(path.c_str())) {
+        case path_kind::missing:
+        case path_kind::ordinary:
+            return "";
+        case path_kind::link_loop:
+            return "cannot be reached: its symbolic links lead round in a loop";
+        case path_kind::folder:
+            return "is a folder, not an ordinary file";
+        case path_kind::device:
+            return "is a device, not an ordinary file";
+        case path_kind::pipe:
+            return "is a pipe, not an ordinary file";
+        case path_kind::socket:
+            return "is a socket, not an ordinary file";
+        default:
+            return "is not an ordinary file";
+    }
 }
 
 std::string ReasonWithoutPath(const std::string& error, const std::string& path) {
@@ -116,7 +152,7 @@ std::string ReasonWithoutPath(const std::string& error, const std::string& path)
 
 char* ReadFileToBuffer(const char* path, int* size, bool terminate) {
     if (!path || !size) return nullptr;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = OpenOrdinaryFileStdio(path);
     if (!f) return nullptr;
     struct stat st {};
     // Only regular files have a size to trust; a folder opens on Linux but reads nothing.
@@ -144,7 +180,7 @@ char* ReadFileToBuffer(const char* path, int* size, bool terminate) {
 }
 
 std::string ReadTextFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenOrdinaryFileStdio(path.c_str());
     if (!f) return {};
     std::string text;
     char chunk[65536];
@@ -162,11 +198,8 @@ std::string ReadTextFile(const std::string& path) {
 }
 
 bool FileExists(const char* path) {
-    if (!path) return false;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    // Asked of the file system, never by opening: opening a pipe waits for a writer.
+    return KindOfPath(path) == path_kind::ordinary && ::access(path, R_OK) == 0;
 }
 
 std::string ReadUntilDelimiter(std::istream& in, const std::string& delimiter, bool* found) {

@@ -32,18 +32,24 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string*
 // before a reader opens a file the user named: a pipe would block it and a folder would read as a
 // damaged file.
 int NotOrdinaryFileCode(const char* path);
+// The same as a clause for a message that names the path before it ("is a pipe, not an ordinary
+// file", "cannot be reached: its symbolic links lead round in a loop"); empty when the path names
+// an ordinary file or nothing at all.
+std::string NotOrdinaryFileText(const std::string& path);
 // The reason of a reader's error above without the quoted path it starts with, for a message that
 // names the file itself: "it is a folder, not a file", "No such file or directory". Texts that do
 // not start with the quoted path are returned as they are.
 std::string ReasonWithoutPath(const std::string& error, const std::string& path);
 
+// The readers below open only an ordinary file (see platform/ordinary_file.h).
 // The whole file (opened "rb") in a buffer from MemAlloc, NUL-terminated behind the data when
 // terminate is true; size gets the bytes read. Null when the file does not open, is not a regular
 // seekable file, is larger than an int can count, or memory runs out. The caller frees with MemFree.
 char* ReadFileToBuffer(const char* path, int* size, bool terminate);
 // The whole file read in binary mode up to its first NUL byte; empty when it cannot be opened.
 std::string ReadTextFile(const std::string& path);
-// True when the file opens for reading.
+// True when an ordinary file the user may read is at path; learnt without opening it, so a pipe,
+// device or folder there is no file and nothing waits.
 bool FileExists(const char* path);
 // Reads characters until the collected text ends with delimiter (found = true, delimiter removed)
 // or the input ends (found = false). Returns the text read.

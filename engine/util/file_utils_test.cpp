@@ -1,13 +1,17 @@
 // Whole-file reading and reading a stream up to a delimiter.
 #include "engine/util/file_utils.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/util/error_codes.h"
 #include "engine/util/mem_alloc.h"
@@ -149,14 +153,40 @@ TEST(FileUtils, PathsThatAreNoFileAndReasonsWithoutThePath) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ASSERT_EQ(::symlink(loopBack.c_str(), loop.c_str()), 0);  // a -> b -> a
     ASSERT_EQ(::symlink(loop.c_str(), loopBack.c_str()), 0);
+    // Whatever opens the pipe waits until the releaser opens it for writing, seconds later.
+    std::atomic<bool> done{false};
+    std::thread releaser([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) {
+                const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     const struct {
         std::string path;
         int code;
+        const char* text;  // as ReadTextFile gives it; FileExists only for the file
     } cases[] = {
-        {file.path(), kErrNone}, {"/nonexistent/file", kErrNone}, {folder, kErrIsFolder},
-        {"/dev/null", kErrIsDevice}, {pipe, kErrIsPipe}, {loop, kErrLinkLoop},
+        {file.path(), kErrNone, "x"}, {"/nonexistent/file", kErrNone, ""},
+        {folder, kErrIsFolder, ""},   {"/dev/null", kErrIsDevice, ""},
+        {pipe, kErrIsPipe, ""},       {loop, kErrLinkLoop, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(NotOrdinaryFileCode(c.path.c_str()), c.code) << c.path;
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(NotOrdinaryFileCode(c.path.c_str()), c.code) << c.path;
+        EXPECT_EQ(FileExists(c.path.c_str()), *c.text != 0) << c.path;
+        EXPECT_EQ(ReadTextFile(c.path), c.text) << c.path;
+        int size = 0;
+        char* buffer = ReadFileToBuffer(c.path.c_str(), &size, true);
+        EXPECT_EQ(buffer != nullptr, *c.text != 0) << c.path;
+        MemFree(buffer);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
+    }
+    done = true;
+    releaser.join();
     ::unlink(pipe.c_str());
     ::unlink(loop.c_str());
     ::unlink(loopBack.c_str());
