@@ -105,13 +105,13 @@ bool ReadFlashTag(flash_istream& in, std::unique_ptr<FlashTag>& out, FVisitor* v
     if (!in.fail() && pos < body_end) {
         uint32_t count = static_cast<uint32_t>(body_end - pos);
         if (visitor) visitor->ExtraTagData(count, header);
-        SwfWarn("Extra Tag Data Encountered", "Extra Tag Data Encountered: " + std::to_string(count));
+        SwfWarn("Extra Tag Data Encountered", "Extra Tag Data Encountered: " + std::to_string(count), false);
         in.seekg(body_end);
         return header.code != 0;
     }
     uint32_t count = static_cast<uint32_t>(pos > body_end ? pos - body_end : 0);
     if (visitor) visitor->TagReadTooFar(count, header);
-    SwfWarn("Tag Size Discrepancy", "Tag Size Discrepancy: -" + std::to_string(count));
+    SwfWarn("Tag Size Discrepancy", "Tag Size Discrepancy: -" + std::to_string(count), false);
     return false;
 }
 

@@ -8,10 +8,10 @@
 // The times one kind is written in full within one file.
 constexpr int kSwfWarningsShownPerKind = 3;
 
-// Writes "text" to stderr unless `kind` has been written kSwfWarningsShownPerKind times within the
-// file being read or written (one swf_warning_file on this thread); counts it either way. Outside
-// any swf_warning_file every call is a file of its own. Texts end without a newline.
-void SwfWarn(const char* kind, const std::string& text);
+// Writes text (and a line end, unless endLine is false) to stderr unless `kind` has been written
+// kSwfWarningsShownPerKind times within the file being read or written (one swf_warning_file on
+// this thread); counts it either way. Outside any swf_warning_file every call is a file of its own.
+void SwfWarn(const char* kind, const std::string& text, bool endLine = true);
 
 // One file read or written, on this thread: when the outermost one ends, each kind that was held
 // back is said once with its count. Nested ones (a sprite's tags, one tag read on its own inside a
