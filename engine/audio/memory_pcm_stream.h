@@ -3,7 +3,6 @@
 // the recognisers read them.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <string>
 
