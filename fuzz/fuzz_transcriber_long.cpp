@@ -1,9 +1,9 @@
 // Fuzz target: the transcriber on long scripts. The script target caps its input at a few
 // kilobytes, so costs that grow faster than the text (copying on every append, memory per
 // character) never show there. Here a short pattern is repeated to a script of up to 192 KB:
-// the first byte chooses the length (3 KB steps), the rest is the pattern. At 192 KB a cost per
-// letter that grows with the word still runs past the timeout (14 s), while the linear one takes
-// under 2 s with the sanitizers.
+// the first byte chooses the length (3 KB steps), the rest is the pattern. The committed seeds
+// stay short so that each runs well inside a second under the sanitizers; how a word's work grows
+// with its length is counted in steps by the letter-to-sound tests, not timed here.
 #include <cstdlib>
 #include <string>
 

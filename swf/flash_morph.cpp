@@ -1,11 +1,12 @@
 // Morph fill and line styles and the DefineMorphShape tag.
 #include "swf/flash_morph.h"
 
-#include <iostream>
+#include <string>
 
 #include "swf/flash_bits.h"
 #include "swf/flash_header.h"
 #include "swf/flash_visitor.h"
+#include "swf/swf_warnings.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ void FlashTagDefineMorphShape::Read(flash_istream& in) {
     startEdges = FlashShape();
     startEdges.Read(in);
     if (in.tellg() != endEdgesAt) {
-        std::cerr << "Error MorphShape Bad offset" << std::endl;
+        SwfWarn("Error MorphShape Bad offset", "Error MorphShape Bad offset");
     }
     endEdges = FlashShape();
     endEdges.Read(in);

@@ -2,7 +2,7 @@
 #include "swf/flash_movie.h"
 
 #include <cctype>
-#include <iostream>
+#include <string>
 
 #include "swf/flash_actions.h"
 #include "swf/flash_control_tags.h"
@@ -13,6 +13,7 @@
 #include "swf/flash_sprite.h"
 #include "swf/flash_tag_reader.h"
 #include "swf/flash_text.h"
+#include "swf/swf_warnings.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void FSWFMovie::VisitOtherTag(FlashTag& tag) {
 
 void FSWFMovie::Warn(const std::string& text) {
     warnings.push_back(text);
-    std::cerr << "SWF: " << text << '\n';
+    SwfWarn(text.c_str(), "SWF: " + text);
 }
 
 void FSWFMovie::WarnUndecoded(uint16_t code) {
@@ -294,6 +295,7 @@ void FSWFMovie::AllocateIDs(std::vector<uint16_t>& ids, int n) const {
 }
 
 bool FSWFMovie::Write(flash_ostream& o) {
+    const swf_warning_file fileWarnings;
     writtenIds.clear();
     o.version = header.version;
     o.owner = this;
@@ -310,8 +312,8 @@ bool FSWFMovie::Write(flash_ostream& o) {
     WriteTagHeader(o, 0, 0);
     for (const auto& [id, tag] : dictionary)
         if (tag && !writtenIds.count(id))
-            std::cerr << "SWF: character " << id << " (" << flash_tag_name(tag->code)
-                      << ") is used by no frame and is not written\n";
+            SwfWarn("character used by no frame", "SWF: character " + std::to_string(id) + " (" +
+                                                      flash_tag_name(tag->code) + ") is used by no frame and is not written");
     uint64_t end = o.tellp();
     header.fileLength = static_cast<uint32_t>(end - p1);
     o.seekp(p0);
@@ -363,6 +365,7 @@ void FSWFMovie::WriteCharacterOnce(uint16_t id) {
 }
 
 bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, const swf_load_progress& progress) {
+    const swf_warning_file fileWarnings;
     errors.clear();
     warnings.clear();
     warnedCodes.clear();

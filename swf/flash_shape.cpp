@@ -2,10 +2,11 @@
 #include "swf/flash_shape.h"
 
 #include <algorithm>
-#include <iostream>
+#include <string>
 
 #include "swf/flash_header.h"
 #include "swf/flash_visitor.h"
+#include "swf/swf_warnings.h"
 
 namespace {
 
@@ -133,7 +134,10 @@ FlashFillStyleArray& FlashFillStyleArray::operator=(const FlashFillStyleArray& o
 void FlashFillStyleArray::Write(flash_ostream& out) {
     // A null slot is written as a plain black fill: the count must match what follows.
     size_t n = WriteStyleCount(out, styles.size(), version > 1);
-    if (n < styles.size()) std::cerr << "FlashFillStyleArray: " << styles.size() - n << " styles beyond the version's limit are left out\n";
+    if (n < styles.size())
+        SwfWarn("FlashFillStyleArray: styles left out",
+                "FlashFillStyleArray: " + std::to_string(styles.size() - n) +
+                    " styles beyond the version's limit are left out");
     for (size_t i = 0; i < n; ++i) {
         if (!styles[i]) {
             FlashFillStyleSolid black(FlashRGBA(0, 0, 0, 255, 0));
@@ -163,7 +167,7 @@ void FlashFillStyleArray::Read(flash_istream& in) {
             case 0x42:
             case 0x43: style = std::make_unique<FlashFillStyleBitmap>(); break;
             default:
-                std::cerr << "FlashFillStyleArray: Invalid type " << type << '\n';
+                SwfWarn("FlashFillStyleArray: Invalid type", "FlashFillStyleArray: Invalid type " + std::to_string(type));
                 in.get();
                 continue;
         }
@@ -191,7 +195,10 @@ void FlashLineStyle::Read(flash_istream& in) {
 
 void FlashLineStyleArray::Write(flash_ostream& out) {
     size_t n = WriteStyleCount(out, styles.size(), version > 1);
-    if (n < styles.size()) std::cerr << "FlashLineStyleArray: " << styles.size() - n << " styles beyond the version's limit are left out\n";
+    if (n < styles.size())
+        SwfWarn("FlashLineStyleArray: styles left out",
+                "FlashLineStyleArray: " + std::to_string(styles.size() - n) +
+                    " styles beyond the version's limit are left out");
     for (size_t i = 0; i < n; ++i) {
         styles[i].SetVersion(version);
         styles[i].Write(out);

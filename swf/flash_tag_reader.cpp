@@ -2,10 +2,9 @@
 // size checks.
 #include "swf/flash_tag_reader.h"
 
-#include <iostream>
-
 #include "swf/flash_visitor.h"
 #include "swf/swf_inflate.h"
+#include "swf/swf_warnings.h"
 
 namespace {
 
@@ -62,26 +61,29 @@ bool ReadFlashHeader(flash_istream& in, FlashHeader& header, std::string& error,
 FlashHeader ReadFlashHeader(flash_istream& in, FVisitor* visitor) {
     FlashHeader header;
     std::string error;
-    if (!ReadFlashHeader(in, header, error, visitor)) std::cerr << error << '\n';
+    if (!ReadFlashHeader(in, header, error, visitor)) SwfWarn("SWF header", error);
     return header;
 }
 
 bool ReadFlashTag(flash_istream& in, std::unique_ptr<FlashTag>& out, FVisitor* visitor) {
     // A tag left in out from the call before is read into again when it is of this code and allows it.
     std::unique_ptr<FlashTag> reusable = std::move(out);
+    // A tag read on its own is a file of its own; inside a movie or a sprite it joins theirs.
+    const swf_warning_file warnings;
     FlashTagHeader header;
     header.Read(in);
     if (in.fail()) {
         // The data ends before the End tag (or inside a tag header).
         if (visitor) visitor->TagReadTooFar(static_cast<uint32_t>(in.overrun()), header);
-        std::cerr << "SWF data ends before its End tag\n";
+        SwfWarn("SWF data ends before its End tag", "SWF data ends before its End tag");
         return false;
     }
     uint64_t body_start = in.tellg();
     if (header.length > in.remaining()) {
         uint32_t missing = static_cast<uint32_t>(header.length - in.remaining());
         if (visitor) visitor->TagReadTooFar(missing, header);
-        std::cerr << "Truncated " << flash_tag_name(header.code) << ": " << missing << " bytes of its body are missing\n";
+        SwfWarn("Truncated tag", "Truncated " + flash_tag_name(header.code) + ": " + std::to_string(missing) +
+                                     " bytes of its body are missing");
         in.seekg(in.size());
         in.setfail();
         return false;
@@ -103,17 +105,18 @@ bool ReadFlashTag(flash_istream& in, std::unique_ptr<FlashTag>& out, FVisitor* v
     if (!in.fail() && pos < body_end) {
         uint32_t count = static_cast<uint32_t>(body_end - pos);
         if (visitor) visitor->ExtraTagData(count, header);
-        std::cerr << "Extra Tag Data Encountered: " << count;
+        SwfWarn("Extra Tag Data Encountered", "Extra Tag Data Encountered: " + std::to_string(count), false);
         in.seekg(body_end);
         return header.code != 0;
     }
     uint32_t count = static_cast<uint32_t>(pos > body_end ? pos - body_end : 0);
     if (visitor) visitor->TagReadTooFar(count, header);
-    std::cerr << "Tag Size Discrepancy: -" << count;
+    SwfWarn("Tag Size Discrepancy", "Tag Size Discrepancy: -" + std::to_string(count), false);
     return false;
 }
 
 void ReadFlashTags(flash_istream& in, std::vector<std::unique_ptr<FlashTag>>& tags, FVisitor* visitor) {
+    const swf_warning_file warnings;
     for (;;) {
         std::unique_ptr<FlashTag> tag;
         bool more = ReadFlashTag(in, tag, visitor);

@@ -40,8 +40,9 @@ FlashHeader ReadFlashHeader(flash_istream& in, FVisitor* visitor);
 // the End tag, after a tag read past its length, and when the data ends inside a tag header or body
 // (the visitor's TagReadTooFar is told how many bytes are missing; nothing is allocated by a length
 // the data cannot hold). A body read short is skipped to its end (ExtraTagData) and reading goes on.
-// Messages go to the standard error stream. A tag that out holds on the way in is reused for a
-// tag of its code when its class allows (FlashTag::ResetForReading), else dropped.
+// Messages go to the standard error stream, each kind a few times per file (swf_warnings.h). A
+// tag that out holds on the way in is reused for a tag of its code when its class allows
+// (FlashTag::ResetForReading), else dropped.
 bool ReadFlashTag(flash_istream& in, std::unique_ptr<FlashTag>& out, FVisitor* visitor);
 // Calls ReadFlashTag until it returns false, appending every tag made (the End tag included).
 void ReadFlashTags(flash_istream& in, std::vector<std::unique_ptr<FlashTag>>& tags, FVisitor* visitor);

@@ -380,3 +380,58 @@ TEST(FlashTagReader, AControlTagLeftInOutIsReadIntoAgainAsNew) {
     EXPECT_FALSE(ReadFlashTag(in, tag, nullptr));
     EXPECT_EQ(tag->code, 0);
 }
+
+// A damaged file of a few hundred bytes can hold thousands of faults of one kind; each kind is
+// written a few times per file and then said once with its count, so a bad file cannot flood a
+// terminal or a log.
+TEST(FlashTagReader, WarningsOfOneFileAreBoundedPerKind) {
+    constexpr int kFaults = 4000;
+    // A DefineShape2 (id 1, an empty frame) with kFaults fill styles of an unknown type...
+    std::vector<uint8_t> shape = Bytes({1, 0, 0x00, 0xFF, kFaults & 0xFF, kFaults >> 8});
+    shape.insert(shape.end(), kFaults, 0x01);
+    shape = Concat(shape, Bytes({0, 0x00, 0x00}));
+    const auto length = static_cast<int>(shape.size());
+    std::vector<uint8_t> tags = Concat(Bytes({0xBF, 0x05, length & 0xFF, length >> 8, 0, 0}), shape);
+    // ...then kFaults SetBackgroundColor tags with two bytes more than they read.
+    for (int i = 0; i < kFaults; ++i) tags = Concat(tags, Bytes({0x45, 0x02, 1, 2, 3, 0xEE, 0xEE}));
+    tags = Concat(tags, Bytes({0x40, 0x00, 0x00, 0x00}));
+    const std::vector<uint8_t> file = FileWith("CWS", tags, true);
+    ASSERT_LT(file.size(), 1000u);
+
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            out.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return out;
+    };
+    for (int twice = 0; twice < 2; ++twice) {
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        testing::internal::CaptureStderr();
+        LoadMovie(movie, file, errors);
+        const std::vector<std::string> said = lines(testing::internal::GetCapturedStderr());
+        // Every fault still reaches the caller's list.
+        EXPECT_EQ(errors.size(), static_cast<size_t>(kFaults)) << twice;
+        // Each file starts its own counts: the second load says the same.
+        EXPECT_EQ(said,
+                  (std::vector<std::string>{
+                      "FlashFillStyleArray: Invalid type 1",
+                      "FlashFillStyleArray: Invalid type 1",
+                      "FlashFillStyleArray: Invalid type 1",
+                      // These end no line of their own.
+                      "Extra Tag Data Encountered: 2Extra Tag Data Encountered: 2Extra Tag Data Encountered: 2",
+                      "SWF: \"Extra Tag Data Encountered\" 4000 times in this file; the first 3 are shown",
+                      "SWF: \"FlashFillStyleArray: Invalid type\" 4000 times in this file; the first 3 are shown",
+                  }))
+            << twice;
+    }
+    // Read tag by tag, outside a movie, the file is bounded the same way.
+    ReadResult read;
+    testing::internal::CaptureStderr();
+    ReadFile(file, read);
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()).size(), 6u);
+    EXPECT_EQ(read.visitor.extra.size(), static_cast<size_t>(kFaults));
+}

@@ -49,9 +49,10 @@ bool Exists(const std::string& path) {
 
 // The message for a recording that did not load: the file, then the engine's text, which says
 // what is wrong with it (a folder, a damaged MP3 file, a format not read here ...).
-std::string AudioFailureText(const std::string& path, int code) {
+// audio: the stream the load made, which knows the length of a recording too long to hold.
+std::string AudioFailureText(const std::string& path, int code, CMemoryPCMStream* audio) {
     if (code == kErrFileNotFound && !Exists(path)) return "Sorry, the audio file " + path + " could not be found.";
-    return path + ":\n" + GetErrorMessage(code);
+    return path + ":\n" + RecordingLoadFailureText(code, audio);
 }
 
 std::string Seconds(long long ms) {
@@ -418,7 +419,7 @@ loaded_audio LoadAudio(const document_host& host, const std::string& path) {
         }
     }
     const bool cancelled = watch.cancelled || code == kErrCancelled;
-    if (code != 0 && !cancelled) loaded.why = AudioFailureText(path, code);
+    if (code != 0 && !cancelled) loaded.why = AudioFailureText(path, code, loaded.audio.get());
     if (code == 0 && !cancelled && loaded.audio->GetFrameCount() == 0)
         loaded.why = "Sorry, " + path + " holds no sound: the recording has no samples.";
     if (code != 0 || cancelled || !loaded.why.empty()) {

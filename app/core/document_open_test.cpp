@@ -23,6 +23,7 @@ using audio_test::BuildWav;
 using audio_test::Pcm16;
 using audio_test::WavSpec;
 using audio_test::WriteBytes;
+using audio_test::WriteLongSilentWav;
 using document_test::kBase;
 using document_test::kSpeech;
 
@@ -184,10 +185,14 @@ TEST_F(DocumentOpenTest, AudioThatCannotBeLoadedSaysWhatIsWrong) {
     Write(dir_ / "music.wav", std::string("fLaC\0\0\0\x22", 8) + "stream info and frames");
     fs::create_symlink(dir_ / "loop.wav", dir_ / "loop.wav");
     ASSERT_TRUE(WriteBytes((dir_ / "silent.wav").string(), BuildWav(WavSpec(), {})));
+    // Twenty hours at 16 kHz, left as a hole on disk.
+    const bool holes = WriteLongSilentWav((dir_ / "long.wav").string(), WavSpec(), 20u * 3600 * 32000);
     struct Case {
         fs::path path;
         const char* says;
     } cases[] = {
+        {dir_ / "long.wav", "is too long: it lasts 20 h 0 min 0 s, and this program holds at most 2^31 bytes of "
+                            "samples, 18 h 38 min 28 s (about 18.6 hours)"},
         {dir_ / "folder.wav", "is a folder, not an ordinary file"},
         {fifo, "is a pipe, not an ordinary file"},
         {"/dev/null", "is a device, not an ordinary file"},
@@ -202,6 +207,7 @@ TEST_F(DocumentOpenTest, AudioThatCannotBeLoadedSaysWhatIsWrong) {
         {dir_ / "absent.wav", "could not be found"},
     };
     for (const Case& c : cases) {
+        if (!holes && c.path.filename() == "long.wav") continue;
         const loaded_audio loaded = LoadAudio(host_, c.path.string());
         EXPECT_FALSE(loaded.audio || loaded.range) << c.path;
         EXPECT_TRUE(Contains(loaded.why, c.says)) << loaded.why;

@@ -2,7 +2,9 @@
 // generated signals and a small spectrum and correlation toolkit.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -123,6 +125,33 @@ inline std::vector<unsigned char> BuildWav(const WavSpec& s, const std::vector<u
     PutU32(file, static_cast<uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
+}
+
+// Whether files beside path keep holes (a byte written 64 MiB in takes no room before it), so a
+// test can stand a recording of hours on a disk of any size.
+inline bool FolderKeepsHoles(const std::string& path) {
+    const std::string probe = path + ".probe";
+    const int p = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (p < 0) return false;
+    struct stat st {};
+    const bool holes = ::pwrite(p, "x", 1, 64 << 20) == 1 && ::fstat(p, &st) == 0 && st.st_blocks * 512 < (1 << 20);
+    ::close(p);
+    ::unlink(probe.c_str());
+    return holes;
+}
+
+// A silent WAVE file whose data chunk holds dataBytes bytes that are never written (a hole), or
+// false when the folder keeps no holes.
+inline bool WriteLongSilentWav(const std::string& path, WavSpec spec, uint32_t dataBytes) {
+    if (!FolderKeepsHoles(path)) return false;
+    spec.dataSize = dataBytes;
+    std::vector<unsigned char> file = BuildWav(spec, {});
+    const uint32_t riff = static_cast<uint32_t>(file.size() - 8) + dataBytes;
+    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<unsigned char>(riff >> (8 * i));
+    if (!WriteBytes(path, file)) return false;
+    std::error_code ec;
+    std::filesystem::resize_file(path, file.size() + uint64_t{dataBytes}, ec);
+    return !ec;
 }
 
 // Interleaved 16-bit samples as little-endian bytes.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -165,7 +166,12 @@ bool CMemoryPCMStream::Allocate(const PCMFormat& fmt, int64_t bytes) {
     MemFree(data);
     data = nullptr;
     byteLength = frameCount = 0;
-    if (bytes < 0 || bytes > INT_MAX) return false;
+    refusedFrames = 0;
+    if (bytes < 0) return false;
+    if (bytes > kMaxMemoryPCMBytes) {
+        refusedFrames = bytesPerFrame > 0 ? bytes / bytesPerFrame : 0;
+        return false;
+    }
     // One byte at least, so a stream of no audio still has a block to point at.
     data = static_cast<unsigned char*>(MemAlloc(bytes > 0 ? static_cast<size_t>(bytes) : 1, 1));
     if (!data) return false;
@@ -179,7 +185,7 @@ int CMemoryPCMStream::LoadFromStreamWithProgress(CPCMStream* source, CProgress* 
     source->GetFormat(&fmt);
     const int64_t frames = source->GetFrameCount();
     const int frameBytes = fmt.bitsPerSample / 8 * fmt.channels;
-    if (!Allocate(fmt, frames * frameBytes)) return kErrOutOfMemory;
+    if (!Allocate(fmt, frames * frameBytes)) return refusedFrames > 0 ? kErrRecordingTooLong : kErrOutOfMemory;
     frameCount = bytesPerFrame > 0 ? static_cast<int32_t>(frames) : 0;
 
     int rc = source->Start();
@@ -300,6 +306,37 @@ int CreateMemoryPCMStreamFromFile(const char* path, const PCMFormat* target, CPr
     if (file) file->Release();
     *out = memory;
     return rc;
+}
+
+namespace {
+
+// "18 h 38 min 28 s", "2 min 5 s", "40 s".
+std::string Duration(double seconds) {
+    const auto whole = static_cast<long long>(seconds);
+    const long long h = whole / 3600, min = whole / 60 % 60, s = whole % 60;
+    std::string text;
+    if (h > 0) text += std::to_string(h) + " h ";
+    if (h > 0 || min > 0) text += std::to_string(min) + " min ";
+    return text + std::to_string(s) + " s";
+}
+
+}  // namespace
+
+std::string RecordingLoadFailureText(int code, CMemoryPCMStream* stream) {
+    if (code != kErrRecordingTooLong || !stream || stream->GetRefusedFrameCount() <= 0) return GetErrorMessage(code);
+    const uint32_t hz = stream->GetRate() >> 16;
+    const int frameBytes = stream->GetBytesPerFrame();
+    if (hz == 0 || frameBytes <= 0) return GetErrorMessage(code);
+    const double limit = static_cast<double>(kMaxMemoryPCMBytes + 1) / frameBytes / hz;
+    // Tenths by hand: the text must not take the locale's decimal comma.
+    const long long tenths = std::llround(limit / 360.0);
+    // The resampled length stops at the largest int of frames, so a count there may be short.
+    const int64_t frames = stream->GetRefusedFrameCount();
+    return std::string("Sorry, the recording is too long: it lasts ") + (frames >= INT32_MAX ? "at least " : "") +
+           Duration(static_cast<double>(frames) / hz) +
+           ", and this program holds at most 2^31 bytes of samples, " + Duration(limit) + " (about " +
+           std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " hours) at its working rate (" +
+           std::to_string(hz) + " Hz, " + std::to_string(stream->GetBits()) + " bits).";
 }
 
 int CreateMemoryPCMRangeStream(CMemoryPCMStream* source, CMemoryPCMRangeStream** out) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/audio/pcm_format.h"
 #include "engine/audio/zuvo_pcm_stream.h"
@@ -11,6 +12,10 @@
 class CMemoryPCMStream;
 class CPCMStream;
 class CProgress;
+
+// The most bytes one memory stream holds: its lengths are 32-bit counts. At the working format
+// (16 kHz, 16 bits, one channel) that is 67,108 s, about 18.6 hours.
+constexpr int64_t kMaxMemoryPCMBytes = INT32_MAX;
 
 class IMemoryPCMStream {
 public:
@@ -42,7 +47,8 @@ public:
     // Deep copy into this object; 7 when memory runs out, and then this object is unchanged.
     virtual int CopyFrom(const CMemoryPCMStream& other) = 0;
     virtual void Destroy() = 0;
-    // Loads the whole source. 1 when the data block cannot be allocated; a source read error is
+    // Loads the whole source. 1 when the data block cannot be allocated; kErrRecordingTooLong (and
+    // an empty stream) when the source holds more than kMaxMemoryPCMBytes; a source read error is
     // returned with an empty stream; a cancel through progress gives 0 and an empty stream.
     virtual int LoadFromStream(IZuvoPCMStream* source, CProgress* progress) = 0;
     virtual int LoadFromStreamWithProgress(CPCMStream* source, CProgress* progress) = 0;
@@ -79,6 +85,10 @@ public:
     int LoadFromStream(IZuvoPCMStream* source, CProgress* progress) override;
     int LoadFromStreamWithProgress(CPCMStream* source, CProgress* progress) override;
 
+    // The frames, in this stream's format, of the recording the last load refused as too long
+    // (kErrRecordingTooLong); 0 when it was not refused.
+    int64_t GetRefusedFrameCount() const { return refusedFrames; }
+
 private:
     // Sets format and sizes and allocates a zeroed block; false (byteLength 0) when it fails.
     bool Allocate(const PCMFormat& fmt, int64_t bytes);
@@ -88,6 +98,7 @@ private:
     int32_t frameCount = 0;
     int32_t bytesPerFrame = 0;
     unsigned char* data = nullptr;  // engine allocator, zero-filled
+    int64_t refusedFrames = 0;
 };
 
 // A byte window over a memory stream, read as an application PCM source (for the recognisers'
@@ -122,6 +133,9 @@ private:
 // the result is not 0; the caller destroys it with Destroy.
 int CreateMemoryPCMStreamFromFile(const char* path, const PCMFormat* target, CProgress* progress,
                                   CMemoryPCMStream** out);
+// What to tell the user of a load that gave code: the error's text, and for a recording too long
+// to hold (stream, when given, is the one the load refused) its length beside the limit.
+std::string RecordingLoadFailureText(int code, CMemoryPCMStream* stream);
 // A window over the whole of source: 0, 1 when out of memory, 2 for a null argument.
 int CreateMemoryPCMRangeStream(CMemoryPCMStream* source, CMemoryPCMRangeStream** out);
 // Destroys the window; null is ignored. Always 0.

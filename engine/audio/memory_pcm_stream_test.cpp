@@ -212,14 +212,7 @@ TEST(MemoryLoad, OpeningErrorsComeBackWithTheirCodes) {
 // folder's file system keeps no holes (the file would take gap bytes of disk) or a write fails.
 bool WriteSparseWav(const std::string& path, std::vector<unsigned char> head, uint32_t gap,
                     const std::vector<unsigned char>& tail) {
-    const std::string probe = path + ".probe";
-    const int p = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (p < 0) return false;
-    struct stat st {};
-    const bool holes = ::pwrite(p, "x", 1, 64 << 20) == 1 && ::fstat(p, &st) == 0 && st.st_blocks * 512 < (1 << 20);
-    ::close(p);
-    ::unlink(probe.c_str());
-    if (!holes) return false;
+    if (!FolderKeepsHoles(path)) return false;
     PutTag(head, "JUNK");
     PutU32(head, gap);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -267,6 +260,44 @@ TEST(MemoryLoad, WavFilesWithPaddingOrDataPastTwoGibibytesLoad) {
         EXPECT_EQ(Samples(*m), Samples(*expected));
     }
     if (!sparse) GTEST_SKIP() << "the temporary folder keeps no holes in files: the data past 2 GiB was not tried";
+}
+
+// A recording whose working samples pass 2^31 bytes is refused as too long, whatever memory is
+// free, and the text names its length beside the limit (files of hours, left as holes on disk).
+TEST(MemoryLoad, RecordingsPastTheLimitAreRefusedAsTooLongWithTheirLength) {
+    TempDir dir;
+    WavSpec slow8;  // one byte a frame at 1000 Hz: 32 bytes of working samples each
+    slow8.rate = 1000;
+    slow8.bits = 8;
+    const struct {
+        const char* name;
+        WavSpec spec;
+        uint32_t dataBytes;
+        const char* lasts;
+    } cases[] = {
+        {"exactly_2gib.wav", WavSpec{}, 1u << 31, "18 h 38 min 28 s"},
+        {"twenty_hours.wav", WavSpec{}, 20u * 3600 * 32000, "20 h 0 min 0 s"},
+        {"nineteen_hours_8bit_1khz.wav", slow8, 19u * 3600 * 1000, "19 h 0 min 0 s"},
+        // Past 2^31 frames of 16 kHz the resampled length is counted no further.
+        {"833_hours_8bit_1khz.wav", slow8, 3000000000u, "at least 37 h 16 min 57 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!WriteLongSilentWav(dir.File(c.name), c.spec, c.dataBytes))
+            GTEST_SKIP() << "the temporary folder keeps no holes in files";
+        int rc = 0;
+        MemoryPtr m = Load(dir.File(c.name), &rc);
+        EXPECT_EQ(rc, kErrRecordingTooLong);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->GetByteLength(), 0);
+        EXPECT_EQ(RecordingLoadFailureText(rc, m.get()),
+                  std::string("Sorry, the recording is too long: it lasts ") + c.lasts +
+                      ", and this program holds at most 2^31 bytes of samples, 18 h 38 min 28 s (about 18.6 "
+                      "hours) at its working rate (16000 Hz, 16 bits).");
+    }
+    // Without the stream the limit is still named; other codes keep their texts.
+    EXPECT_EQ(RecordingLoadFailureText(kErrRecordingTooLong, nullptr), GetErrorMessage(kErrRecordingTooLong));
+    EXPECT_EQ(RecordingLoadFailureText(kErrBadData, nullptr), GetErrorMessage(kErrBadData));
 }
 
 TEST(MemoryLoad, SourceReadErrorIsReportedNotAnEmptySuccess) {

@@ -154,9 +154,13 @@ int CLetterToSoundRules::ApplyRules(IPhonemeSink& sink, const char* buffer, int 
         const size_t matchLength = std::strlen(rule.match);
         if (std::strncmp(rule.match, buffer + i, matchLength) != 0) continue;
         matchSteps = kMatchStepBudget;
-        if (!MatchLeft(rule.left, static_cast<int>(std::strlen(rule.left)) - 1, buffer, i - 1)) continue;
+        const bool left = MatchLeft(rule.left, static_cast<int>(std::strlen(rule.left)) - 1, buffer, i - 1);
+        contextSteps_ += static_cast<uint64_t>(kMatchStepBudget - matchSteps);
+        if (!left) continue;
         matchSteps = kMatchStepBudget;
-        if (!MatchRight(rule.right, buffer, i + static_cast<int>(matchLength))) continue;
+        const bool right = MatchRight(rule.right, buffer, i + static_cast<int>(matchLength));
+        contextSteps_ += static_cast<uint64_t>(kMatchStepBudget - matchSteps);
+        if (!right) continue;
         if (rule.output[0] == '?')
             sink.EmitAlternativeSlot(rule.output + 1);
         else

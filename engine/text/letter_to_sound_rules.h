@@ -93,6 +93,9 @@ public:
     // Maps an input character below 256 through the character map, when there is one.
     int MapCharacter(int c) const { return (hasCharMap_ && c >= 0 && c < 256) ? charMap_[c] : c; }
     bool UsesDecisionTrees() const { return (flags_ & 1) != 0; }
+    // Steps the context rules have taken in matching since the rule set was made: the work of
+    // Convert, counted so that its growth with a word's length can be measured.
+    uint64_t ContextSteps() const { return contextSteps_; }
 
     const char* Cardinal(int n) const { return cardinals_[n]; }
     const char* Tens(int n) const { return tens_[n]; }
@@ -141,6 +144,7 @@ private:
     std::string key_;
     int smallestOffset_ = 0;
     int largestOffset_ = 0;
+    uint64_t contextSteps_ = 0;
 
     const char* cardinals_[20];
     const char* tens_[8];

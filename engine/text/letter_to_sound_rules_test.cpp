@@ -354,3 +354,47 @@ TEST(LetterToSoundRulesTest, CharacterMappedToNulDoesNotStopTheTranscriber) {
 }
 
 }  // namespace
+
+namespace {
+
+// The context-matching steps of transcribing one script with the built-in rules.
+uint64_t ContextStepsOf(const std::string& script) {
+    CTranscriber* transcriber = nullptr;
+    // No dictionary words: every letter goes through the rules.
+    CreateDefaultTranscriber("HELLO=hEHlOW\n", 13, &transcriber);
+    EXPECT_NE(transcriber, nullptr);
+    if (!transcriber) return 0;
+    const uint64_t before = transcriber->GetRules()->ContextSteps();
+    transcriber->Transcribe(script.c_str());
+    const uint64_t steps = transcriber->GetRules()->ContextSteps() - before;
+    DestroyTranscriber(transcriber);
+    return steps;
+}
+
+// A word's contexts look along runs of vowels and consonants; if how far they look grows with the
+// word, the work per letter does too, and a long one-letter "word" costs the square of its length.
+// The work is counted in steps so that the bound holds on any machine: four times the letters,
+// about four times the steps.
+TEST(LetterToSoundRulesTest, ContextWorkGrowsLinearlyWithTheWord) {
+    // Runs of Y are what the consonant contexts look back along; the others mix vowels and
+    // consonants.
+    const char* const kPatterns[] = {"Y", "YD", "YLY", "BED", "AEIOU", "STR"};
+    for (const char* pattern : kPatterns) {
+        auto word = [&](size_t letters) {
+            std::string w;
+            while (w.size() < letters) w += pattern;
+            return w;
+        };
+        // Both within one piece the transcriber hands on (it cuts longer words).
+        const uint64_t shorter = ContextStepsOf(word(60));
+        const uint64_t longer = ContextStepsOf(word(240));
+        ASSERT_GT(shorter, 0u) << pattern;
+        EXPECT_LE(longer, shorter * 9 / 2) << pattern << ": " << shorter << " steps for 60 letters, " << longer
+                                           << " for 240";
+        // A long script of such words costs in proportion too.
+        const uint64_t script = ContextStepsOf(word(4800));
+        EXPECT_LE(script, longer * 22) << pattern;
+    }
+}
+
+}  // namespace

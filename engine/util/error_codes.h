@@ -34,4 +34,7 @@ enum EngineErrorCode : int {
     kErrBadConstraints = 40,
     kErrBadTrigram = 41,
     kErrLinkLoop = 42,  // its symbolic links lead round in a loop: nothing can be read there
+    // A recording whose working samples pass what one memory stream counts (2^31 bytes), whatever
+    // memory is free; not an out-of-memory.
+    kErrRecordingTooLong = 43,
 };

@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     CMemoryPCMStream* rawAudio = nullptr;
     int code = CreateMemoryPCMStreamFromFile(o.audio.c_str(), &target, nullptr, &rawAudio);
     const std::unique_ptr<CMemoryPCMStream, AudioDeleter> audio(rawAudio);
-    if (code != 0) return Fail(o.audio + ": " + GetErrorMessage(code), code);
+    if (code != 0) return Fail(o.audio + ": " + RecordingLoadFailureText(code, audio.get()), code);
 
     RecognitionParams params;
     params.audio = audio.get();

@@ -269,6 +269,8 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
     std::ofstream(dir + "music.flac", std::ios::binary) << std::string("fLaC\0\0\0\x22", 8) << std::string(400, 'f');
     std::ofstream(dir + "music.wav", std::ios::binary) << std::string("fLaC\0\0\0\x22", 8) << std::string(400, 'f');
     std::filesystem::create_symlink(dir + "loop.wav", dir + "loop.wav");
+    // Twenty hours at 16 kHz, left as a hole on disk.
+    const bool holes = audio_test::WriteLongSilentWav(dir + "long.wav", audio_test::WavSpec{}, 20u * 3600 * 32000);
     // Lexicons: a header and nothing of its packed block; a header of version 2.
     const std::string tail = std::string("\0Lingo\0\x07\0\0\0\0\0\0\0", 15);
     std::ofstream(dir + "damaged.zlex", std::ios::binary) << "TCID\x01" << tail;
@@ -293,6 +295,9 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
         {dir + "music.flac", text + "'" + dir + "music.flac'", 34, "is not a recording this program reads"},
         {dir + "music.wav", text + "'" + dir + "music.wav'", 34, "is not a recording this program reads"},
         {dir + "loop.wav", text + "'" + dir + "loop.wav'", 42, "symbolic links lead round in a loop"},
+        {dir + "long.wav", text + "'" + dir + "long.wav'", 43,
+         "is too long: it lasts 20 h 0 min 0 s, and this program holds at most 2^31 bytes of samples, 18 h 38 min "
+         "28 s (about 18.6 hours)"},
         {dir + "damaged.zlex", text + "--lexicon '" + dir + "damaged.zlex' '" + kWav + "'", 39,
          "damaged or cut short"},
         {dir + "newer.zlex", text + "--lexicon '" + dir + "newer.zlex' '" + kWav + "'", 21,
@@ -306,6 +311,7 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
         {dir + "folder.wav", "$T --quiet --trigram '" + dir + "folder.wav' '" + kWav + "'", 30, "is a folder"},
     };
     for (const Case& c : cases) {
+        if (!holes && c.file == dir + "long.wav") continue;
         const ToolRun r = Shell(c.commandLine);
         EXPECT_EQ(r.status, c.code) << c.file << "\n" << r.out;
         EXPECT_NE(r.out.find(c.file), std::string::npos) << r.out;

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (rc != 0 || !memory) {
-            std::printf("%s: error %d\n", argv[i], rc);
+            std::printf("%s: error %d: %s\n", argv[i], rc, RecordingLoadFailureText(rc, memory).c_str());
             ++failures;
         } else {
             const double audio = memory->GetFrameCount() / 16000.0;

@@ -97,7 +97,8 @@ CMemoryPCMStream* Load(const char* path) {
     CMemoryPCMStream* memory = nullptr;
     rc = CreateMemoryPCMStreamFromFile(path, &target, nullptr, &memory);
     if (rc != 0) {
-        std::fprintf(stderr, "murmurex_play: %s: cannot read (error %d)\n", path, rc);
+        std::fprintf(stderr, "murmurex_play: %s: cannot read (error %d): %s\n", path, rc,
+                     RecordingLoadFailureText(rc, memory).c_str());
         if (memory) memory->Destroy();
         return nullptr;
     }
