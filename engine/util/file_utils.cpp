@@ -27,11 +27,10 @@ std::string OpenFailureReason(int err) {
     return std::strerror(err);
 }
 
-// The one reader behind ReadWholeFile and ReadRegularFile. Reads from the descriptor it checked, so
-// a path swapped meanwhile is not read, and stops at maxBytes also for a file that grows or a
-// device that never ends. False with error naming the file and the reason; never throws.
-bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, bool regular_only, std::string* out,
-                     std::string* error) {
+// The reader behind ReadRegularFile. Reads from the descriptor it checked, so a path swapped
+// meanwhile is not read, and stops at maxBytes also for a file that grows while it is read.
+// False with error naming the file and the reason; never throws.
+bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::string* out, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = "\"" + path + "\": " + why;
         if (out) {
@@ -42,16 +41,13 @@ bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, bool regular
     };
     if (!out) return fail("nowhere to read to");
     out->clear();
-    if (regular_only) {
-        const path_kind kind = KindOfPath(path.c_str());
-        if (kind == path_kind::folder) return fail("is a folder, not a file");
-        if (kind != path_kind::ordinary && kind != path_kind::missing && kind != path_kind::link_loop)
-            return fail("is not a regular file");
-    }
-    const int fd =
-        regular_only ? OpenOrdinaryFile(path.c_str()) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0 && regular_only && errno == EISDIR) return fail("is a folder, not a file");
-    if (fd < 0 && regular_only && errno == EINVAL) return fail("is not a regular file");
+    const path_kind kind = KindOfPath(path.c_str());
+    if (kind == path_kind::folder) return fail("is a folder, not a file");
+    if (kind != path_kind::ordinary && kind != path_kind::missing && kind != path_kind::link_loop)
+        return fail("is not a regular file");
+    const int fd = OpenOrdinaryFile(path.c_str());
+    if (fd < 0 && errno == EISDIR) return fail("is a folder, not a file");
+    if (fd < 0 && errno == EINVAL) return fail("is not a regular file");
     if (fd < 0) return fail(OpenFailureReason(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -59,17 +55,17 @@ bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, bool regular
         ::close(fd);
         return fail(std::strerror(err));
     }
-    if (S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file");
     }
     const std::string too_large = "is larger than " + std::to_string(maxBytes) + " bytes, more than such a file can be";
-    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         ::close(fd);
         return fail(too_large);
     }
     try {
-        if (S_ISREG(st.st_mode)) out->reserve(static_cast<std::size_t>(st.st_size));
+        out->reserve(static_cast<std::size_t>(st.st_size));
         char chunk[65536];
         for (;;) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -96,12 +92,8 @@ bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, bool regular
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string* out, std::string* error) {
-    return ReadBoundedFile(path, maxBytes, false, out, error);
-}
-
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out, std::string* error) {
-    return ReadBoundedFile(path, maxBytes, true, out, error);
+    return ReadBoundedFile(path, maxBytes, out, error);
 }
 
 int NotOrdinaryFileCode(const char* path) {

@@ -16,14 +16,12 @@ constexpr std::size_t kMaxScriptFileBytes = std::size_t{16} << 20;     // script
 constexpr std::size_t kMaxTrigramFileBytes = std::size_t{64} << 20;    // phone trigram counts
 constexpr std::size_t kMaxConstraintFileBytes = std::size_t{1} << 20;  // phone constraints
 
-// The whole file at path, when it holds at most maxBytes; works on pipes and devices too, reading
-// no more than maxBytes + 1 bytes. False with error (when given) naming the file and the reason:
-// it does not open (the system's reason; for a loop of symbolic links one that says so), is a
-// folder, is larger than maxBytes, or a read failed. Never throws.
-bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string* out, std::string* error = nullptr);
-// The same for files a user names in a document (models, textures, material libraries, character
-// files): only a regular file is read; a folder, device, pipe or socket fails without blocking or
-// reading a byte, as does a missing file or a dangling link. Never throws (out of memory fails too).
+// The whole file at path, when it is a regular file of at most maxBytes, for files a user names
+// (models, lexicons, textures, material libraries, character files): a folder, device, pipe or
+// socket fails without blocking or reading a byte, as does a missing file or a dangling link; a
+// file that grows while it is read stops at maxBytes + 1 bytes. False with error (when given)
+// naming the file and the reason (for a loop of symbolic links one that says so). Never throws
+// (out of memory fails too).
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* out, std::string* error = nullptr);
 
 // 0 when path names an ordinary file or nothing at all (its reader then says it is missing); else

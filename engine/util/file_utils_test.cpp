@@ -200,7 +200,7 @@ TEST(FileUtils, PathsThatAreNoFileAndReasonsWithoutThePath) {
     EXPECT_EQ(ReasonWithoutPath("another text", "/tmp"), "another text");
 }
 
-TEST(FileUtils, ReadWholeFileIsBoundedAndSaysWhy) {
+TEST(FileUtils, ReadRegularFileIsBoundedAndSaysWhy) {
     ScratchFile file(std::string("ab\0cd", 5));
     const struct {
         std::string path;
@@ -210,13 +210,13 @@ TEST(FileUtils, ReadWholeFileIsBoundedAndSaysWhy) {
     } cases[] = {
         {file.path(), 5, true, ""},
         {file.path(), 4, false, "larger than 4 bytes"},
-        {"/dev/zero", 1000, false, "larger than 1000 bytes"},  // a device without end
+        {"/dev/zero", 1000, false, "not a regular file"},  // a device without end: never read
         {"/tmp", 1000, false, "is a folder"},
         {"/nonexistent/file", 1000, false, "No such file"},
     };
     for (const auto& c : cases) {
         std::string bytes = "old", error;
-        EXPECT_EQ(ReadWholeFile(c.path, c.limit, &bytes, &error), c.ok) << c.path;
+        EXPECT_EQ(ReadRegularFile(c.path, c.limit, &bytes, &error), c.ok) << c.path;
         if (c.ok) {
             EXPECT_EQ(bytes, std::string("ab\0cd", 5));
         } else {
@@ -238,11 +238,11 @@ TEST(FileUtils, SaveFileThroughStdioKeepsTheOldFileOnFailure) {
     EXPECT_FALSE(SaveFileThroughStdio(path, [](std::FILE* f) { return std::fputs("half", f) >= 0 && false; }, &error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(path, 100, &bytes));
+    ASSERT_TRUE(ReadRegularFile(path, 100, &bytes));
     EXPECT_EQ(bytes, "old contents");
 
     EXPECT_TRUE(SaveFileThroughStdio(path, [](std::FILE* f) { return std::fputs("new", f) >= 0; }, &error)) << error;
-    ASSERT_TRUE(ReadWholeFile(path, 100, &bytes));
+    ASSERT_TRUE(ReadRegularFile(path, 100, &bytes));
     EXPECT_EQ(bytes, "new");
     EXPECT_FALSE(SaveFileThroughStdio("/nonexistent/folder/file", [](std::FILE*) { return true; }, &error));
 }

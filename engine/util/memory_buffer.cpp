@@ -19,7 +19,7 @@ bool CMemoryBuffer::LoadFile(const char* path, std::size_t maxBytes, std::string
     // The size is an unsigned count.
     if (maxBytes > 0xFFFFFFFFu) maxBytes = 0xFFFFFFFFu;
     std::string bytes;
-    if (!ReadWholeFile(path, maxBytes, &bytes, error)) return false;
+    if (!ReadRegularFile(path, maxBytes, &bytes, error)) return false;
     if (!SetBytes(bytes.data(), static_cast<unsigned>(bytes.size()))) {
         if (error) *error = std::string("\"") + path + "\": not enough memory to read it";
         return false;
