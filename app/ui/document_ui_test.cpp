@@ -298,14 +298,19 @@ TEST_F(DocumentUiTest, TheSaveDialogLeavesTheReplaceQuestionToTheWriter) {
             asked = true;
             box->reject();
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(QString::fromStdString(existing));
-            QMetaObject::invokeMethod(dialog, "accept");
+            if (asked) {
+                dialog->reject();  // a No leaves the dialog open
+                return;
+            }
+            // Queued: a question it shows runs its own loop, which must see this timer again.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         }
     });
     poll.start(20);
     FileDialogRequest request;
     request.open = false;
     request.filter = "Text Files (*.txt)|*.txt||";
+    request.initialPath = existing;  // as the writers propose a name
     const std::optional<std::string> chosen = qt.ChooseFile(request);
     poll.stop();
     EXPECT_FALSE(asked);
