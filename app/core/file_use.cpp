@@ -49,19 +49,25 @@ file_use_listing& file_use_listing::operator=(file_use_listing&& other) noexcept
     return *this;
 }
 
+const file_in_use* FileReplacedBy(const std::string& target, const std::vector<file_in_use>& files) {
+    if (target.empty()) return nullptr;
+    for (const file_in_use& file : files)
+        if (SaveWouldReplace(target, file.path)) return &file;
+    return nullptr;
+}
+
 std::string FileWriteRefusal(const file_write& write, const files_in_use& registry) {
-    if (write.target.empty()) return {};
     std::vector<file_in_use> used = write.also;
-    for (file_in_use& file : registry.List()) used.push_back(std::move(file));
-    for (const file_in_use& file : used) {
+    for (file_in_use& file : registry.List()) {
         const bool own = file.owner && file.owner == write.owner &&
                          std::find(write.own.begin(), write.own.end(), file.kind) != write.own.end();
-        if (own || !SaveWouldReplace(write.target, file.path)) continue;
-        const std::string same = file.path == write.target ? "" : " (the same file as \"" + file.path + "\")";
-        return "Sorry, " + write.what + " cannot be saved as \"" + write.target + "\"" + same + ": it is " + file.role +
-               " of " + file.user + ", which the save would replace.\n\nPlease choose another name.";
+        if (!own) used.push_back(std::move(file));
     }
-    return {};
+    const file_in_use* file = FileReplacedBy(write.target, used);
+    if (!file) return {};
+    const std::string same = file->path == write.target ? "" : " (the same file as \"" + file->path + "\")";
+    return "Sorry, " + write.what + " cannot be saved as \"" + write.target + "\"" + same + ": it is " + file->role +
+           " of " + file->user + ", which the save would replace.\n\nPlease choose another name.";
 }
 
 std::string ReplaceQuestion(const std::string& target) {

@@ -68,6 +68,10 @@ struct file_write {
     bool ask_replace = true;
 };
 
+// The first of files that writing at target would replace, by any spelling, link, hard link or
+// letter case the file system folds; null when none. Tools without a registry ask this too.
+const file_in_use* FileReplacedBy(const std::string& target, const std::vector<file_in_use>& files);
+
 // The refusal when the target is a file in use (by any spelling, link, hard link or letter case
 // the file system folds), naming the file and its user; empty when it may be written.
 std::string FileWriteRefusal(const file_write& write, const files_in_use& registry = files_in_use::Program());
