@@ -179,6 +179,12 @@ TEST_F(DocumentSaveTest, EveryWriterRefusesEveryFileInUseBeforeAskingToReplace) 
     });
     fs::create_directories(dir_ / "sub");
     fs::create_symlink(b / "other.zuvo", dir_ / "link.zuvo");
+    // Files the other document's recognition and articulation read.
+    std::ofstream(b / "rules.txt") << "rules\n";
+    std::ofstream(b / "constraints.txt") << "constraints\n";
+    other.settings().current_articulator = (b / "rules.txt").string();
+    other.settings().PhnConstraintsFile = (b / "constraints.txt").string();
+    other.settings().UsePhnConstraints = true;
 
     const struct {
         const char* writer;
@@ -206,6 +212,10 @@ TEST_F(DocumentSaveTest, EveryWriterRefusesEveryFileInUseBeforeAskingToReplace) 
          false, false},
         {(b / "figure.swf").string(), (b / "figure.swf").string(), "the Flash template", other.UserName(), false,
          false},
+        {(b / "rules.txt").string(), (b / "rules.txt").string(), "the articulation rules file", other.UserName(), false,
+         false},
+        {(b / "constraints.txt").string(), (b / "constraints.txt").string(), "the phone constraints file",
+         other.UserName(), false, false},
         {(dir_ / "head.txt").string(), (dir_ / "head.txt").string(), "the character file", "the head \"Head\"", false,
          false},
         {(dir_ / "sub" / ".." / "mouth.obj").string(), (dir_ / "mouth.obj").string(), "the character is made from",

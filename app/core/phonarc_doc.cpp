@@ -326,6 +326,13 @@ std::vector<file_in_use> CPhonarcDoc::FilesInUse() const {
     // Another document saved over this one's results file would change it on disk while this
     // one shows it unmodified.
     if (IsResultsPath(path_name_)) files.push_back({path_name_, "the results file", user, this, file_kind::results});
+    // The files recognition and articulation read while this document is open.
+    const document_settings& s = settings_;
+    if (!s.external_model.empty() && s.model_uri == s.external_model)
+        files.push_back({s.external_model, "the acoustic model", user, this});
+    if (s.UseTrigram) files.push_back({s.TrigramFile, "the phone trigram file", user, this});
+    if (s.UsePhnConstraints) files.push_back({s.PhnConstraintsFile, "the phone constraints file", user, this});
+    files.push_back({s.current_articulator, "the articulation rules file", user, this});
     return files;
 }
 
