@@ -1,5 +1,6 @@
 // Saving the document where its name or its place is hard: a results-file name near the folder's
-// length limit, and a Save As onto one of the files the document is made from.
+// length limit, a Save As onto one of the files the document is made from, and every writer's
+// check against the files any open document or the shown head uses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
