@@ -306,12 +306,23 @@ bool CanSaveFile(const std::string& path, std::string* error) {
     }
     std::string resolved;
     if (!ResolveTarget(path, &resolved, error)) return false;
+    // The user knows the file by the name given; only a link makes the file it leads to worth
+    // naming instead.
+    struct stat own {};
+    const bool link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     struct stat st {};
-    if (::stat(resolved.c_str(), &st) == 0 && !CheckReplaceable(resolved, &st, error)) return false;
+    if (::stat(resolved.c_str(), &st) == 0 && !CheckReplaceable(link ? resolved : path, &st, error)) return false;
     std::string temp;
     const int fd = CreateSibling(resolved, &temp);
     if (fd < 0) {
         const int err = errno;
+        if (link && err != ENAMETOOLONG) {
+            // The folder that is missing or shut is the one the link leads into, not the link's.
+            if (error)
+                *error = "Cannot create a file in the folder \"" + FolderOf(resolved) + "\" that \"" + path +
+                         "\" leads to: " + std::strerror(err);
+            return false;
+        }
         SetError(error, err == ENAMETOOLONG ? "Cannot save" : "Cannot create a file in the folder of", path, err);
         return false;
     }

@@ -1,13 +1,17 @@
 // Saving the document where its name or its place is hard: a results-file name near the folder's
-// length limit, and a Save As onto one of the files the document is made from.
+// length limit, a Save As onto one of the files the document is made from, and every writer's
+// check against the files any open document or the shown head uses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "app/core/document_test_support.h"
+#include "app/core/edit_control.h"
+#include "app/core/file_use.h"
 #include "app/core/phonarc_doc.h"
 #include "app/core/phonarc_doc_flash.h"
+#include "app/core/transcription_view.h"
 
 namespace {
 
@@ -129,3 +133,137 @@ TEST_F(DocumentSaveTest, SaveOntoTheFlashTemplateIsRefused) {
 }
 
 }  // namespace
+
+// Every writer of a file the user names asks one check: a file that any open document or the
+// shown head uses, however it is spelled, is refused naming it and its user before anything is
+// asked; another existing file is replaced only after a Yes. The writer's own file stays its own.
+TEST_F(DocumentSaveTest, EveryWriterRefusesEveryFileInUseBeforeAskingToReplace) {
+    auto a = OpenTake();
+    ASSERT_TRUE(a);
+    const std::string a_results = (dir_ / "take.zuvo").string();
+    prompts_.files = {a_results};
+    ASSERT_TRUE(a->OnFileSaveAs());
+    // The script editor of the first document, as its frame binds it.
+    memory_edit_control control;
+    CTranscriptionView editor(control, {});
+    transcription_host script_host;
+    script_host.prompts = &prompts_;
+    script_host.document = a.get();
+    script_host.document_name = [&a] { return a->UserName(); };
+    editor.SetHost(script_host);
+    editor.SetOwner(static_cast<sync_track_target*>(a.get()));
+    editor.SetInitialText("the edited script\n");
+
+    // Another open document, with its own recording, script and Flash template.
+    const fs::path b = dir_ / "b";
+    fs::create_directories(b);
+    fs::copy_file(kSpeech / (std::string(kBase) + ".wav"), b / "other.wav");
+    std::ofstream(b / "other_script.txt") << "other words\n";
+    fs::copy_file(fs::path(MURMUREX_TESTDATA_DIR) / "flash" / "sample_character.swf", b / "figure.swf");
+    std::string markers = ReadFile(kSpeech / (std::string(kBase) + ".zuvo"));
+    markers = markers.substr(markers.find("\nphn ") + 1);
+    std::ofstream(b / "other.zuvo", std::ios::binary)
+        << "version 1.2\naudio " << (b / "other.wav").string() << "\ntext_file " << (b / "other_script.txt").string()
+        << "\n" << markers << "character " << (b / "figure.swf").string() << "\nend_character_info\n";
+    CPhonarcDocFlash other(host_);
+    ASSERT_TRUE(other.OnOpenDocument((b / "other.zuvo").string())) << other.logged();
+    ASSERT_TRUE(other.HasTemplate()) << other.logged();
+    // The head the View bar shows lists its character file and a model the same way.
+    std::ofstream(dir_ / "head.txt") << "head\n";
+    std::ofstream(dir_ / "mouth.obj") << "v 0 0 0\n";
+    const int head = 0;
+    const file_use_listing shown([&] {
+        const std::string user = "the head \"Head\" shown in the View bar";
+        return std::vector<file_in_use>{{(dir_ / "head.txt").string(), "the character file", user, &head},
+                                        {(dir_ / "mouth.obj").string(), "a file the character is made from", user,
+                                         &head}};
+    });
+    fs::create_directories(dir_ / "sub");
+    fs::create_symlink(b / "other.zuvo", dir_ / "link.zuvo");
+    // Files the other document's recognition and articulation read.
+    std::ofstream(b / "rules.txt") << "rules\n";
+    std::ofstream(b / "constraints.txt") << "constraints\n";
+    other.settings().current_articulator = (b / "rules.txt").string();
+    other.settings().PhnConstraintsFile = (b / "constraints.txt").string();
+    other.settings().UsePhnConstraints = true;
+
+    const struct {
+        const char* writer;
+        std::function<bool()> save;
+    } writers[] = {
+        {"Save As", [&] { return a->OnFileSaveAs(); }},
+        {"Save Text Transcription As", [&] { return editor.OnSaveTextTranscriptionAs(); }},
+    };
+    const struct {
+        std::string target;  // as the user spells it
+        std::string file;    // the file in use the refusal names
+        const char* role;
+        std::string user;
+        bool results_own;  // the results writer's own file
+        bool script_own;   // the script writer's own file
+    } used[] = {
+        {(dir_ / "take.wav").string(), (dir_ / "take.wav").string(), "the recording", a->UserName(), false, false},
+        {a_results, a_results, "the results file", a->UserName(), true, false},
+        {(dir_ / "take.txt").string(), (dir_ / "take.txt").string(), "the script file", a->UserName(), false, true},
+        {(dir_ / "take.phn").string(), (dir_ / "take.phn").string(), "the phoneme file", a->UserName(), false, false},
+        {(b / "other.wav").string(), (b / "other.wav").string(), "the recording", other.UserName(), false, false},
+        {(dir_ / "link.zuvo").string(), (b / "other.zuvo").string(), "the results file", other.UserName(), false,
+         false},
+        {(b / "other_script.txt").string(), (b / "other_script.txt").string(), "the script file", other.UserName(),
+         false, false},
+        {(b / "figure.swf").string(), (b / "figure.swf").string(), "the Flash template", other.UserName(), false,
+         false},
+        {(b / "rules.txt").string(), (b / "rules.txt").string(), "the articulation rules file", other.UserName(), false,
+         false},
+        {(b / "constraints.txt").string(), (b / "constraints.txt").string(), "the phone constraints file",
+         other.UserName(), false, false},
+        {(dir_ / "head.txt").string(), (dir_ / "head.txt").string(), "the character file", "the head \"Head\"", false,
+         false},
+        {(dir_ / "sub" / ".." / "mouth.obj").string(), (dir_ / "mouth.obj").string(), "the character is made from",
+         "the head \"Head\"", false, false},
+    };
+    for (const auto& w : writers) {
+        for (const auto& u : used) {
+            SCOPED_TRACE(std::string(w.writer) + " onto " + u.target);
+            const bool own = std::string(w.writer) == "Save As" ? u.results_own : u.script_own;
+            const std::string bytes = ReadFile(u.file);
+            prompts_.messages.clear();
+            prompts_.files = {u.target};
+            prompts_.answers = {PromptAnswer::No};
+            EXPECT_FALSE(w.save());
+            // One message: the refusal alone, with no question before it.
+            ASSERT_EQ(prompts_.messages.size(), 1u);
+            const std::string& message = prompts_.messages[0];
+            if (own) {
+                // Not refused: asked, and No keeps the file.
+                EXPECT_EQ(message, ReplaceQuestion(u.target));
+            } else {
+                EXPECT_NE(message.find("\"" + u.file + "\""), std::string::npos) << message;
+                EXPECT_NE(message.find(u.role), std::string::npos) << message;
+                EXPECT_NE(message.find(u.user), std::string::npos) << message;
+            }
+            EXPECT_EQ(ReadFile(u.file), bytes);
+        }
+    }
+    EXPECT_FALSE(other.IsModified());
+    EXPECT_EQ(editor.file_name(), "");
+
+    // Any other existing file is replaced after a Yes; the script then saves to it unasked.
+    const std::string free = (dir_ / "free.txt").string();
+    std::ofstream(free) << "old\n";
+    prompts_.messages.clear();
+    prompts_.files = {free};
+    prompts_.answers = {PromptAnswer::Yes};
+    EXPECT_TRUE(editor.OnSaveTextTranscriptionAs());
+    EXPECT_EQ(prompts_.messages, std::vector<std::string>{ReplaceQuestion(free)});
+    EXPECT_EQ(ReadFile(free), "the edited script\n");
+    prompts_.messages.clear();
+    EXPECT_TRUE(editor.OnSaveTextTranscription());
+    EXPECT_TRUE(prompts_.messages.empty());
+    // The script's file is in use now: the results cannot go there.
+    prompts_.files = {free};
+    EXPECT_FALSE(a->OnFileSaveAs());
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_NE(prompts_.messages[0].find("the script file of " + a->UserName()), std::string::npos)
+        << prompts_.messages[0];
+}

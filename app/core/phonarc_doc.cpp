@@ -40,6 +40,7 @@ CPhonarcDoc::CPhonarcDoc(const document_host& host) : host_(host), settings_(hos
     settings_.second_channel_changed = [this] { ShowSecondChannel(); };
     settings_.LoadArticulation();
     undo_.Register(this, kUndoLevels, DefaultUndoNotify);
+    listing_ = file_use_listing([this] { return FilesInUse(); });
 }
 
 CPhonarcDoc::~CPhonarcDoc() { undo_.Unregister(this); }
@@ -320,28 +321,43 @@ std::vector<CPhonarcDoc::save_input> CPhonarcDoc::SaveInputs() const {
     std::vector<save_input> inputs;
     const std::string& audio = results_.audio_path;
     if (!audio.empty()) inputs.push_back({audio, "the recording"});
-    if (!results_.text_file_path.empty()) inputs.push_back({results_.text_file_path, "the script file"});
+    if (!results_.text_file_path.empty())
+        inputs.push_back({results_.text_file_path, "the script file", file_kind::script});
     // Opening reads these beside the recording; a save over them loses what they hold.
     if (!audio.empty()) {
         std::error_code ec;
         if (const std::string script = WithoutExtension(audio) + ".txt"; fs::exists(script, ec))
-            inputs.push_back({script, "the script file"});
+            inputs.push_back({script, "the script file", file_kind::script});
         if (const std::string phonemes = WithoutExtension(audio) + ".phn"; fs::exists(phonemes, ec))
             inputs.push_back({phonemes, "the phoneme file"});
     }
     return inputs;
 }
 
-bool CPhonarcDoc::OnSaveDocument(const std::string& path) {
-    // Save As onto the recording (after the overwrite question) would replace it with a results
-    // file that names itself as its audio: the recording would be gone.
-    for (const save_input& input : SaveInputs()) {
-        if (!SaveWouldReplace(path, input.path)) continue;
-        const std::string same = input.path == path ? "" : " (the same file as \"" + input.path + "\")";
-        ShowMessage("Sorry, the results cannot be saved as \"" + path + "\"" + same + ": it is " + input.role +
-                    " of this document, which the save would replace.\n\nPlease choose another name.");
+std::vector<file_in_use> CPhonarcDoc::FilesInUse() const {
+    std::vector<file_in_use> files;
+    const std::string user = UserName();
+    for (save_input& input : SaveInputs()) files.push_back({std::move(input.path), input.role, user, this, input.kind});
+    // Another document saved over this one's results file would change it on disk while this
+    // one shows it unmodified.
+    if (IsResultsPath(path_name_)) files.push_back({path_name_, "the results file", user, this, file_kind::results});
+    // The files recognition and articulation read while this document is open.
+    const document_settings& s = settings_;
+    if (!s.external_model.empty() && s.model_uri == s.external_model)
+        files.push_back({s.external_model, "the acoustic model", user, this});
+    if (s.UseTrigram) files.push_back({s.TrigramFile, "the phone trigram file", user, this});
+    if (s.UsePhnConstraints) files.push_back({s.PhnConstraintsFile, "the phone constraints file", user, this});
+    files.push_back({s.current_articulator, "the articulation rules file", user, this});
+    return files;
+}
+
+std::string CPhonarcDoc::UserName() const { return "the document \"" + title_ + "\""; }
+
+bool CPhonarcDoc::OnSaveDocument(const std::string& path, bool ask_replace) {
+    // Save As onto the recording would replace it with a results file that names itself as its
+    // audio: the recording would be gone. Refused before the replace question.
+    if (!ConfirmFileWrite({path, "the results", this, {file_kind::results}, {}, ask_replace}, *host_.prompts))
         return false;
-    }
     // The file holds the main track: every marker command edits it and opening reads into it,
     // whichever channel recognition goes to.
     sync_results_file file = results_;
@@ -393,7 +409,8 @@ bool CPhonarcDoc::DoSave(const std::string& path, bool replace) {
         name = *chosen;
         if (FileExtension(name).empty()) name += ".zuvo";  // the dialog's default extension
     }
-    if (!OnSaveDocument(name)) return false;
+    // A name chosen in the dialog may be any existing file: asked before it is replaced.
+    if (!OnSaveDocument(name, path.empty())) return false;
     if (replace) SetPathName(name);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "app/core/document_host.h"
 #include "app/core/document_open.h"
 #include "app/core/document_settings.h"
+#include "app/core/file_use.h"
 #include "engine/api/sync_marker.h"
 #include "engine/articulation/phoneme_mixture_articulator.h"
 #include "model/app_sync_results.h"
@@ -118,13 +119,21 @@ public:
     struct save_input {
         std::string path;
         std::string role;
+        file_kind kind = file_kind::input;
     };
     // The files a save must never replace: the recording, the script file, the phoneme file read
     // beside the recording; a derived document adds its own.
     virtual std::vector<save_input> SaveInputs() const;
+    // The files this document uses, as every writer's check sees them: its inputs and its
+    // results file.
+    std::vector<file_in_use> FilesInUse() const;
+    // The document as a refusal names it: the document "take.zuvo".
+    std::string UserName() const;
     // Writes the results file atomically; false (the user told why) keeps the document modified.
-    // A path that names one of SaveInputs is refused, naming the file.
-    bool OnSaveDocument(const std::string& path);
+    // A path that names a file in use (one of SaveInputs, another document's or head's file) is
+    // refused, naming the file and its user; ask_replace asks before another existing file is
+    // replaced.
+    bool OnSaveDocument(const std::string& path, bool ask_replace = false);
     // Empty path: asks for one (Save As). With replace the document takes the new path.
     bool DoSave(const std::string& path, bool replace);
     // A document opened from a recording is saved under a results-file name, never over the
@@ -187,4 +196,5 @@ private:
     std::string title_;
     std::string logged_;
     CUndoManager undo_;
+    file_use_listing listing_;
 };

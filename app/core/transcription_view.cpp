@@ -67,7 +67,14 @@ void CBEOpenScriptAction::Redo() {
 // ---- CTranscriptionView ----
 
 CTranscriptionView::CTranscriptionView(edit_control& control, transcription_host host)
-    : CBetterEditView(control), host_(std::move(host)) {}
+    : CBetterEditView(control), host_(std::move(host)) {
+    // The script file the editor opened or saved is in use as long as the editor is.
+    listing_ = file_use_listing([this]() -> std::vector<file_in_use> {
+        if (file_name_.empty()) return {};
+        const std::string user = host_.document_name ? host_.document_name() : "the script editor";
+        return {{file_name_, "the script file", user, ScriptOwner(), file_kind::script}};
+    });
+}
 
 void CTranscriptionView::SetInitialText(const std::string& utf8) {
     SetCurrentAction(nullptr);
@@ -180,8 +187,17 @@ bool CTranscriptionView::OnOpenTextTranscription() {
     return false;
 }
 
+bool CTranscriptionView::ConfirmScriptWrite(const std::string& path, bool ask_replace) const {
+    if (!host_.prompts) return false;
+    return ConfirmFileWrite({path, "the script", ScriptOwner(), {file_kind::script}, {}, ask_replace}, *host_.prompts);
+}
+
+const void* CTranscriptionView::ScriptOwner() const { return host_.document ? host_.document : this; }
+
 bool CTranscriptionView::OnSaveTextTranscription() {
     if (file_name_.empty()) return OnSaveTextTranscriptionAs();
+    // The editor's own file may since have become another document's recording or results.
+    if (host_.prompts && !ConfirmScriptWrite(file_name_, false)) return false;
     if (SaveScriptFile(file_name_)) return true;
     if (host_.prompts && host_.prompts->MessageBox(kTextSaveScriptFailed, PromptButtons::YesNo) == PromptAnswer::Yes)
         return OnSaveTextTranscriptionAs();
@@ -201,8 +217,12 @@ bool CTranscriptionView::OnSaveTextTranscriptionAs() {
     request.initialPath = proposed;
     request.open = false;
     std::optional<std::string> path = host_.prompts->ChooseFile(request);
-    if (!path) return false;
+    if (!path || path->empty()) return false;
+    // Refused or not agreed: the editor keeps the file it had.
+    if (!ConfirmScriptWrite(*path, true)) return false;
     file_name_ = *path;
-    if (file_name_.empty()) return false;
-    return OnSaveTextTranscription();
+    if (SaveScriptFile(file_name_)) return true;
+    if (host_.prompts->MessageBox(kTextSaveScriptFailed, PromptButtons::YesNo) == PromptAnswer::Yes)
+        return OnSaveTextTranscriptionAs();
+    return false;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/better_edit.h"
+#include "app/core/file_use.h"
 
 class CMemoryPCMStream;
 class IPrompts;
@@ -26,6 +27,10 @@ struct transcription_host {
     std::function<int32_t()> recording_ms;           // the recording's length
     std::function<int64_t(int32_t ms)> ms_to_frames;  // a time as a sample position of the audio
     std::function<void(int64_t start, int64_t end)> select_audio;
+    // The document the script belongs to: its script files are the editor's to save over, and
+    // its name is the user of the editor's file when another writer is refused.
+    const void* document = nullptr;
+    std::function<std::string()> document_name;
 };
 
 // Fills the host's recording_ms and ms_to_frames from the audio a document holds at the time of
@@ -81,6 +86,12 @@ public:
     bool SaveScriptFile(const std::string& path, std::string* error = nullptr) const;
 
 private:
+    // The door of the script's saves; ask_replace for a name just chosen.
+    bool ConfirmScriptWrite(const std::string& path, bool ask_replace) const;
+    // Whose script files the editor may save over: its document's, or its own without one.
+    const void* ScriptOwner() const;
+
     transcription_host host_;
     std::string file_name_;
+    file_use_listing listing_;
 };

@@ -15,6 +15,7 @@
 #include "app/core/actor_mgr.h"
 #include "app/core/marker_commands.h"
 #include "app/ui/command_menus.h"
+#include "app/core/file_use.h"
 #include "app/core/prompts.h"
 #include "app/core/command_ids.h"
 #include "model/phoneme_codes.h"
@@ -127,6 +128,16 @@ bool CZuvoChrSetupDlg::WriteCharacterFile() {
     folder += '/';
     std::string error;
     const std::optional<std::string> text = BuildCharacterText(Rows(), folder, &error);
+    if (text) {
+        // The models the rows name are this character's own inputs: never written over.
+        file_write write{path, "the character file", this};
+        const std::vector<CharacterSetupRow> rows = Rows();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            write.also.push_back({rows[r].mediaFile, "the model of row " + std::to_string(r + 1),
+                                  "the character being set up", this});
+        }
+        if (!ConfirmFileWrite(write, prompts_)) return false;
+    }
     if (!text || !SaveBytesSafely(path, *text, &error)) {
         const std::string message = "The character file '" + path + "' cannot be written: " + error;
         message_->setText(QString::fromStdString(message));

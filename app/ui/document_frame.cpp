@@ -153,6 +153,8 @@ bool CDocumentFrame::Create() {
     CPhonarcDoc* doc = &doc_;
     view.SetOwner(static_cast<sync_track_target*>(doc));
     host.audio_path = [doc] { return doc->results_file().audio_path; };
+    host.document = doc;
+    host.document_name = [doc] { return doc->UserName(); };
     SetRecordingTimes(&host, [doc] { return doc->audio(); });
     // A cue segment's audio is selected in this frame's timeline, so aligning the current cue
     // point takes the segment's own stretch of the recording.

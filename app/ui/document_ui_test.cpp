@@ -7,6 +7,9 @@
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include "app/ui/marker_dialogs.h"
 #include "app/ui/phonarc_app.h"
 #include "app/ui/progress_dlg.h"
+#include "app/ui/qt_prompts.h"
 #include "model/pub_queue.h"
 
 namespace {
@@ -232,6 +236,85 @@ TEST_F(DocumentUiTest, SaveAsOntoTheRecordingIsRefusedNamingIt) {
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(saved.find("take.wav"), std::string::npos) << saved;
     EXPECT_TRUE(a.MainFrame()->close());
+}
+
+// Through the program's window with two documents open: neither the results nor the script of one
+// go over a file the other uses; the refusal names the file and the document using it and comes
+// before any question, and the other document's file stays as it is on disk.
+TEST_F(DocumentUiTest, WritersRefuseTheFilesOfAnotherOpenDocument) {
+    CPhonarcApp& a = Start();
+    ASSERT_TRUE(a.OpenDocumentFile(Wav()));
+    const std::string zuvo = (folder / "take.zuvo").string();
+    prompts.files = {zuvo};
+    a.Router().Execute(cmd::FileSaveAs);
+    ASSERT_EQ(a.Documents()->ActiveDocument()->path_name(), zuvo);
+    fs::copy_file(kSpeech / "en_us_f4_0003_clean.wav", folder / "other.wav");
+    ASSERT_TRUE(a.OpenDocumentFile((folder / "other.wav").string()));
+    ASSERT_EQ(a.DocumentCount(), 2);
+    CPhonarcDoc* other = a.Documents()->ActiveDocument();
+    Edit(*other);
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    const struct {
+        int command;
+        std::string target;
+        const char* role;
+    } cases[] = {
+        {cmd::FileSaveAs, zuvo, "the results file"},
+        {cmd::FileSaveAs, Wav(), "the recording"},
+        {cmd::SaveTextTranscriptionAs, zuvo, "the results file"},
+        {cmd::SaveTextTranscriptionAs, (folder / "take.phn").string(), "the phoneme file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string bytes = read(c.target);
+        prompts.messages.clear();
+        prompts.files = {c.target};
+        prompts.answers = {PromptAnswer::Yes};
+        a.Router().Execute(c.command);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_NE(prompts.messages[0].find("\"" + c.target + "\": it is " + c.role + " of the document \"take.zuvo\""),
+                  std::string::npos)
+            << prompts.messages[0];
+        EXPECT_EQ(read(c.target), bytes);
+        EXPECT_TRUE(other->IsModified());
+    }
+    prompts.answers = {PromptAnswer::No, PromptAnswer::No};
+    EXPECT_TRUE(a.MainFrame()->close());
+}
+
+// The save dialog itself never asks to replace a file: the writers ask, after refusing a file in
+// use, so the question never comes before the refusal.
+TEST_F(DocumentUiTest, TheSaveDialogLeavesTheReplaceQuestionToTheWriter) {
+    const std::string existing = (folder / "take.txt").string();
+    CQtPrompts qt;
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            asked = true;
+            box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (asked) {
+                dialog->reject();  // a No leaves the dialog open
+                return;
+            }
+            // Queued: a question it shows runs its own loop, which must see this timer again.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    poll.start(20);
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = "Text Files (*.txt)|*.txt||";
+    request.initialPath = existing;  // as the writers propose a name
+    const std::optional<std::string> chosen = qt.ChooseFile(request);
+    poll.stop();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(chosen, std::optional<std::string>(existing));
 }
 
 TEST_F(DocumentUiTest, PhonemeTestDialogShowsTheLanguagesPhonemesOfTheScript) {

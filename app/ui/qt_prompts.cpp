@@ -42,12 +42,15 @@ PromptAnswer CQtPrompts::MessageBox(const std::string& text, PromptButtons butto
     }
 }
 
+// A save dialog never asks to replace: the writer's check refuses a file in use first and asks
+// only about the others (file_use.h).
 std::optional<std::string> CQtPrompts::ChooseFile(const FileDialogRequest& request) {
     const QString filter = QtFileFilter(request.filter);
     const QString title = QString::fromStdString(request.title);
     const QString start = QString::fromStdString(request.initialPath);
     const QString path = request.open ? QFileDialog::getOpenFileName(parent_, title, start, filter)
-                                      : QFileDialog::getSaveFileName(parent_, title, start, filter);
+                                      : QFileDialog::getSaveFileName(parent_, title, start, filter, nullptr,
+                                                                     QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

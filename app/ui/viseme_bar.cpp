@@ -101,6 +101,19 @@ CVisemeDlgBar::CVisemeDlgBar(actor_mgr& actors, IProfileStore& profile, IPrompts
     connect(zoomOut_, &QPushButton::clicked, this, &CVisemeDlgBar::OnZoomOut);
     connect(smooth_, &QCheckBox::clicked, this, &CVisemeDlgBar::ReturnFocus);
     connect(actorList_, &QComboBox::activated, this, &CVisemeDlgBar::OnActorSelChange);
+    // No writer may replace what the shown head was made from.
+    listing_ = file_use_listing([this] {
+        std::vector<file_in_use> files;
+        ActorRecord shown;
+        if (!actors_.FindActor(shownGuid_, &shown) || shown.path.empty()) return files;
+        const std::string user = "the head \"" + shown.name + "\" shown in the View bar";
+        files.push_back({shown.path, "the character file", user, this});
+        if (d3d_) {
+            for (const auto& [named, found] : d3d_->Character().SourceFiles())
+                files.push_back({found.empty() ? named : found, "a file the character is made from", user, this});
+        }
+        return files;
+    });
 }
 
 CVisemeDlgBar::~CVisemeDlgBar() {
@@ -170,6 +183,7 @@ bool CVisemeDlgBar::OnSaveCompiledCharacter() {
         prompts_.MessageBox(PackOverSourceMessage(conflict), PromptButtons::Ok);
         return false;
     }
+    if (!ConfirmFileWrite({*path, "the compiled character", this}, prompts_)) return false;
     std::vector<uint8_t> pack;
     std::string why;
     try {

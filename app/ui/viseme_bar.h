@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/core/actor_mgr.h"
+#include "app/core/file_use.h"
 #include "model/messaging.h"
 #include "platform/resource_table.h"
 #include "views/playback/viseme_handler.h"
@@ -106,6 +107,7 @@ private:
     bool loaderSpoke_ = false;    // the last 3D load showed its own message
     bool loading_ = false;        // a selection change is being loaded
     bool reloadPending_ = false;  // another arrived meanwhile (the progress dialog pumps events)
+    file_use_listing listing_;    // the shown head's files, while it is shown
 };
 
 // Puts the bar into the frame's "View" bar, sends it the frame's visemes, installs the row of

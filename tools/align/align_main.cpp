@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/file_use.h"
 #include "app/core/recognition_run.h"
 #include "engine/api/error_messages.h"
 #include "engine/api/progress.h"
@@ -170,22 +171,17 @@ int main(int argc, char** argv) {
     // The output is checked before the work: an alignment may take an hour, and a results file
     // written over one of the run's own inputs would lose it.
     if (!o.outFile.empty()) {
-        const struct {
-            const char* what;
-            const std::string& path;
-        } inputs[] = {
-            {"the recording", o.audio},
-            {"the script file (--script)", o.scriptFile},
-            {"the lexicon (--lexicon)", o.lexicon},
-            {"the acoustic model (--model)", o.modelFile},
-            {"the phone constraints file (--constraints)", o.constraintsFile},
-            {"the phone trigram file (--trigram)", o.trigramFile},
+        const std::vector<file_in_use> inputs = {
+            {o.audio, "the recording", "this run"},
+            {o.scriptFile, "the script file (--script)", "this run"},
+            {o.lexicon, "the lexicon (--lexicon)", "this run"},
+            {o.modelFile, "the acoustic model (--model)", "this run"},
+            {o.constraintsFile, "the phone constraints file (--constraints)", "this run"},
+            {o.trigramFile, "the phone trigram file (--trigram)", "this run"},
         };
-        for (const auto& input : inputs) {
-            if (!input.path.empty() && SaveWouldReplace(o.outFile, input.path)) {
-                return Fail("--out \"" + o.outFile + "\" would replace " + input.what + " \"" + input.path +
-                            "\", which this run reads; choose another output file");
-            }
+        if (const file_in_use* input = FileReplacedBy(o.outFile, inputs)) {
+            return Fail("--out \"" + o.outFile + "\" would replace " + input->role + " \"" + input->path +
+                        "\", which this run reads; choose another output file");
         }
         std::string why;
         if (!CanSaveFile(o.outFile, &why)) return Fail(SaveFailure(o.outFile, why));

@@ -90,6 +90,7 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
         const char* what;
         std::string commandLine;
         std::string mustKeep;  // a file that must be left byte for byte, or empty
+        std::string mustName = {};  // what the message must name besides the file, or empty
     } cases[] = {
         {"a device", "$T --quiet --script '" + kScript + "' --out /dev/full '" + kWav + "'", ""},
         {"a missing folder",
@@ -97,6 +98,13 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
         // A 1 KiB file size limit stands for a nearly full disk: the results file is bigger.
         {"a write that fails", "ulimit -f 1; $T --quiet --script '" + kScript + "' --out '" + old + "' '" + kWav + "'",
          old},
+        {"a pipe given by a relative name",
+         "cd '" + dir + "' && mkfifo take.zuvo && $T --quiet --script '" + kScript + "' --out take.zuvo '" + kWav + "'",
+         "", "not an ordinary file"},
+        {"a dangling link into a missing folder",
+         "ln -s '" + dir + "gone/away/take.zuvo' '" + dir + "linked.zuvo' && $T --quiet --script '" + kScript +
+             "' --out '" + dir + "linked.zuvo' '" + kWav + "'",
+         "", "\"" + dir + "gone/away\""},
     };
     for (const Case& c : cases) {
         const ToolRun r = Shell(c.commandLine);
@@ -108,6 +116,7 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
         const size_t first = r.out.find(target);
         EXPECT_NE(first, std::string::npos) << c.what << "\n" << r.out;
         EXPECT_EQ(r.out.find(target, first + 1), std::string::npos) << c.what << ": named twice\n" << r.out;
+        if (!c.mustName.empty()) EXPECT_NE(r.out.find(c.mustName), std::string::npos) << c.what << "\n" << r.out;
         if (!c.mustKeep.empty()) {
             EXPECT_TRUE(ReadFile(c.mustKeep) == keep) << c.what << ": the old file was changed";
         }

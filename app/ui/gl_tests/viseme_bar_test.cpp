@@ -25,6 +25,8 @@
 #include "app/core/command_router.h"
 #include "app/core/compiled_pack_target.h"
 #include "app/core/document_test_support.h"
+#include "app/core/file_use.h"
+#include "app/core/phonarc_doc.h"
 #include "app/core/output_log.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
@@ -380,6 +382,89 @@ TEST_F(ViewerBarTest, CharacterFromTheSetupDialogIsShownAndSavedAsAPack) {
     EXPECT_FALSE(SaveBytesSafely("/nonexistent/folder/x.zcpk", "", &why));
     EXPECT_EQ(prompts.messages.back(),
               "Sorry, the file cannot be written. Please select a new file and try again.\n\n" + why);
+}
+
+// Save Compiled Character and Character Setup's OK ask the one check every writer asks: an open
+// document's recording, the shown head's character file and models, and the setup's own rows'
+// models are refused naming the file, before any question; another existing file is replaced
+// only after a Yes.
+TEST_F(ViewerBarTest, HeadWritersRefuseFilesInUseBeforeAskingToReplace) {
+    head_test::temp_folder dir;
+    CZuvoChrSetupDlg made(prompts);
+    FillSetupDialog(made, dir);
+    made.accept();
+    ASSERT_EQ(made.result(), QDialog::Accepted) << made.MessageText().toStdString();
+    TestBar& b = MakeBar();
+    actors.AddActor("made", made.WrittenCharacterFile());
+    Deliver();
+    ASSERT_EQ(Selected(), "made");
+    // An open document.
+    document_host host;
+    host.profile = &profile;
+    host.prompts = &prompts;
+    const std::string wav = dir.Path() + "take.wav";
+    std::filesystem::copy_file(document_test::kSpeech / (std::string(document_test::kBase) + ".wav"), wav);
+    CPhonarcDoc doc(host);
+    ASSERT_TRUE(doc.OnOpenDocument(wav));
+    const std::string free = dir.Path() + "free.bin";
+    std::ofstream(free) << "old";
+
+    const auto setup = [&](const std::string& target) {
+        CZuvoChrSetupDlg dlg(prompts);
+        FillSetupDialog(dlg, dir);
+        dlg.CharacterFileEdit()->setText(QString::fromStdString(target));
+        dlg.accept();
+        return dlg.result() == QDialog::Accepted;
+    };
+    const struct {
+        const char* writer;
+        std::function<bool(const std::string&)> save;
+    } writers[] = {
+        {"Save Compiled Character",
+         [&](const std::string& target) {
+             prompts.files = {target};
+             return b.OnSaveCompiledCharacter();
+         }},
+        {"Character Setup", setup},
+    };
+    const struct {
+        std::string target;
+        std::string says;  // what the refusal says; empty: not refused, the question is asked
+    } targets[] = {
+        {wav, "it is the recording of the document \"take.wav\""},
+        {made.WrittenCharacterFile(), "\"" + made.WrittenCharacterFile() + "\""},
+        {dir.Path() + "viseme3.x", "\"" + dir.Path() + "viseme3.x\""},
+        {free, ""},
+    };
+    for (const auto& w : writers) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(w.writer) + " onto " + t.target);
+            std::ifstream in(t.target, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            prompts.messages.clear();
+            prompts.answers = {PromptAnswer::No};
+            EXPECT_FALSE(w.save(t.target));
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            if (t.says.empty())
+                EXPECT_EQ(prompts.messages[0], ReplaceQuestion(t.target));
+            else
+                EXPECT_NE(prompts.messages[0].find(t.says), std::string::npos) << prompts.messages[0];
+            std::ifstream after(t.target, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), bytes);
+        }
+    }
+    // The setup names its own rows' models when nothing else uses them.
+    actors.SelectActor(actors.GetDefaultActor());
+    Deliver();
+    prompts.messages.clear();
+    EXPECT_FALSE(setup(dir.Path() + "viseme3.x"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].find("it is the model of row 4 of the character being set up"), std::string::npos)
+        << prompts.messages[0];
+    prompts.answers = {PromptAnswer::Yes};
+    prompts.messages.clear();
+    EXPECT_TRUE(setup(free));
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{ReplaceQuestion(free)});
 }
 
 // A character file, or a model a character file names, that is no regular file (a folder, a
