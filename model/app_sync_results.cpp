@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/api/progress.h"
 #include "engine/api/results_collection.h"
 #include "engine/api/sync_marker.h"
 #include "model/articulator.h"
@@ -121,22 +122,32 @@ void app_sync_results::import_sync_markers(ISyncResultsCollection* collection, c
     }
 }
 
-void app_sync_results::import_articulation(IArticulator* articulator, bool merge) {
-    if (!articulator) return;
+bool app_sync_results::import_articulation(IArticulator* articulator, bool merge, CProgress* progress) {
+    if (!articulator) return true;
     const ArticulationKey* first = articulator->KeysBegin();
     const ArticulationKey* last = articulator->KeysEnd();
-    if (!merge) articulation.clear();
-    if (!first || !last) return;
-    if (!merge) {
-        for (const ArticulationKey* k = first; k != last; ++k) articulation.emplace_back(*k);
-        return;
-    }
     articulation_list incoming;
-    for (const ArticulationKey* k = first; k != last; ++k) incoming.emplace_back(*k);
+    if (first && last) {
+        const auto count = static_cast<size_t>(last - first);
+        // A long recording has hundreds of thousands of keys: the dialog hears of them in steps.
+        constexpr size_t kStep = 4096;
+        incoming.reserve(count);
+        for (size_t at = 0; at < count; at += kStep) {
+            if (progress && progress->Progress(static_cast<int>(at * 1000 / count), 1000)) return false;
+            for (const ArticulationKey* k = first + at; k != first + std::min(count, at + kStep); ++k)
+                incoming.emplace_back(*k);
+        }
+    }
+    if (!merge) {
+        articulation.swap(incoming);
+        return true;
+    }
+    if (incoming.empty()) return true;
     int a, b;
     get_list_extent(incoming, &a, &b);
     articulation.erase_range(a, b);
     articulation.insert_sorted(incoming);
+    return true;
 }
 
 void phn_marker_list::export_markers(ISyncResultsCollection* sink, int s, int e) const {

@@ -10,6 +10,7 @@
 
 class ISyncResultsCollection;
 class IArticulator;
+class CProgress;
 
 // Bits of app_sync_results::clear.
 enum sync_clear_bits : uint8_t {
@@ -46,8 +47,10 @@ public:
     // Appends markers made from the collection's records. Word, sentence and markup records take
     // their text from text (by offset and length) and are read only in text mode.
     void import_sync_markers(ISyncResultsCollection* collection, const std::string& text, bool text_mode);
-    // Takes the articulator's keys: merged over their extent, or replacing the list.
-    void import_articulation(IArticulator* articulator, bool merge);
+    // Takes the articulator's keys: merged over their extent, or replacing the list. With
+    // progress, a long list of keys reports as it goes; false when the user cancelled, and then
+    // the list is as it was before the call.
+    bool import_articulation(IArticulator* articulator, bool merge, CProgress* progress = nullptr);
 
     phn_marker_list phonemes;
     og_marker_list words;

@@ -7,16 +7,17 @@
 #include <string>
 
 #include "engine/text/pronunciation_dictionary.h"
+#include "engine/util/file_utils.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "Usage: make_dictionary_table DICTIONARY_TEXT TABLE_OUT\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && !in) {
-        std::fprintf(stderr, "make_dictionary_table: cannot read %s\n", argv[1]);
+    // Only an ordinary file: a pipe or a device would block the build step.
+    std::string text, why;
+    if (!ReadRegularFile(argv[1], kMaxModelFileBytes, &text, &why)) {
+        std::fprintf(stderr, "make_dictionary_table: %s\n", why.c_str());
         return 1;
     }
     CPronunciationDictionary dictionary;

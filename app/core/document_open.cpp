@@ -343,7 +343,16 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
     opened->audio = std::move(loaded.audio);
     opened->range = std::move(loaded.range);
     if (opened->from_results) {
-        *reader_report += FinishResultsTrack(&file.results, file, opened->audio.get(), opener.articulate);
+        bool cancelled = false;
+        const std::string fitted =
+            FinishResultsTrack(&file.results, file, opened->audio.get(), opener.articulate, *opener.host, &cancelled);
+        // As a cancel while reading: no document and no message.
+        if (cancelled) {
+            reader_report->clear();
+            opened->report.clear();
+            return false;
+        }
+        *reader_report += fitted;
     } else {
         opened->phonemes = ReadPhonemeFile(file.audio_path, opened->audio.get(), &opened->report);
     }
@@ -503,10 +512,16 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
 }
 
 std::string FinishResultsTrack(app_sync_results* track, const sync_results_file& file,
-                               CMemoryPCMStream* audio, const track_articulator& articulate) {
+                               CMemoryPCMStream* audio, const track_articulator& articulate,
+                               const document_host& host, bool* cancelled) {
+    *cancelled = false;
     std::string report;
     if (audio) report = FitToRecording(track, file, audio);
-    if (track->articulation.empty() && articulate) articulate(track);
+    if (track->articulation.empty() && articulate) {
+        std::unique_ptr<document_progress> dialog;
+        if (host.begin_progress) dialog = host.begin_progress("Opening file...");
+        *cancelled = !articulate(track, dialog.get());
+    }
     return report;
 }
 

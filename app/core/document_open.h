@@ -45,8 +45,9 @@ loaded_audio LoadAudio(const document_host& host, const std::string& path);
 // ---- the results file ----
 // Reads a results file's text; a derived document reads sections of its own.
 using results_reader = std::function<bool(sync_results_file& file, std::istream& in, std::ostream& errors)>;
-// Builds the articulation keys of a track with the document's articulator.
-using track_articulator = std::function<void(app_sync_results* track)>;
+// Builds the articulation keys of a track with the document's articulator, telling progress (when
+// given) how far it got; false when the user cancelled.
+using track_articulator = std::function<bool(app_sync_results* track, CProgress* progress)>;
 
 struct results_read {
     bool read = false;       // the whole file was read
@@ -66,9 +67,12 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
 std::string PathBesideResults(const std::string& folder, const std::string& name);
 
 // Cuts a track read from a results file to the recording (when one is given) and builds its
-// articulation keys when the file had none; the warning line for the log when it cut.
+// articulation keys when the file had none, under the host's progress dialog (a long track takes
+// a while); the warning line for the log when it cut. *cancelled is set when the user cancelled
+// the keys: the track is then not to be used.
 std::string FinishResultsTrack(app_sync_results* track, const sync_results_file& file,
-                               CMemoryPCMStream* audio, const track_articulator& articulate);
+                               CMemoryPCMStream* audio, const track_articulator& articulate,
+                               const document_host& host, bool* cancelled);
 
 // Exchanges the two tracks' lists without copying a marker: the marker lists copy when moved.
 void SwapTrackLists(app_sync_results& a, app_sync_results& b);

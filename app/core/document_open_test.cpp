@@ -44,8 +44,9 @@ protected:
         opener.read_results = [](sync_results_file& file, std::istream& in, std::ostream& errors) {
             return file.read(in, errors);
         };
-        opener.articulate = [this](app_sync_results* track) {
+        opener.articulate = [this](app_sync_results* track, CProgress*) {
             articulated_.push_back(track->phonemes.size());
+            return true;
         };
         return opener;
     }

@@ -166,14 +166,13 @@ void CPhonarcDoc::TakeArticulatorState(const CPhonemeMixtureArticulator& run) {
     if (articulator_) articulator_->CopyStateFrom(run);
 }
 
-void CPhonarcDoc::RecomputeArticulation(app_sync_results* track) {
-    if (!articulator_) return;
-    const results_collection_guard collection = CreateResultsCollection();
-    if (!collection) return;
-    track->phonemes.export_markers(collection.get(), -1, -1);
+bool CPhonarcDoc::RecomputeArticulation(app_sync_results* track, CProgress* progress) {
+    if (!articulator_) return true;
     ApplyArticulatorFrameRate();
-    articulator_->GenerateArticulations(collection.get(), 0);
-    track->import_articulation(articulator_.get(), false);
+    // The phonemes go to the articulator as they are: the keys are those a results collection of
+    // them would give, without copying a long track into one and back first.
+    if (articulator_->GenerateFromPhonemes(track->phonemes, -1, -1, progress) == kErrCancelled) return false;
+    return track->import_articulation(articulator_.get(), false, progress);
 }
 
 void CPhonarcDoc::SetTrackResults(const app_sync_results& record, int index) {
@@ -215,7 +214,9 @@ document_opener CPhonarcDoc::Opener() {
     opener.read_results = [this](sync_results_file& file, std::istream& in, std::ostream& errors) {
         return ReadResults(file, in, errors);
     };
-    opener.articulate = [this](app_sync_results* track) { RecomputeArticulation(track); };
+    opener.articulate = [this](app_sync_results* track, CProgress* progress) {
+        return RecomputeArticulation(track, progress);
+    };
     return opener;
 }
 
@@ -306,7 +307,11 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     }
     // The markers read before an error are kept, as one undoable step; the user is told where
     // reading stopped and how to get the old markers back.
-    const std::string report = read.report + FinishResultsTrack(&file.results, file, audio_.get(), opener.articulate);
+    bool cancelled = false;
+    const std::string report =
+        read.report + FinishResultsTrack(&file.results, file, audio_.get(), opener.articulate, host_, &cancelled);
+    // Cancelled while its keys were built: nothing is imported, as when cancelled while reading.
+    if (cancelled) return;
     if (!report.empty()) LogText(*chosen + ":\n" + report);
     CommitTrackEdit("Import", file.results, GetRecognitionTrack(), -1, -1);
     if (read.read) return;

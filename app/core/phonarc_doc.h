@@ -97,7 +97,9 @@ public:
     // the next generation here follows on from it.
     articulator_guard MakeRunArticulator();
     void TakeArticulatorState(const CPhonemeMixtureArticulator& run);
-    void RecomputeArticulation(app_sync_results* track);
+    // Replaces the track's articulation keys by keys built from its phonemes. With progress, a long
+    // track reports as it goes; false when the user cancelled (the track's keys are then as they were).
+    bool RecomputeArticulation(app_sync_results* track, CProgress* progress = nullptr);
     void SetTrackResults(const app_sync_results& record, int index) override;
     void SetAudioSamples(const audio_samples& samples) override;
     bool SetAudioSamples(const CMemoryPCMStream& samples);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <istream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr size_t kMaxLineText = 2047;
+constexpr size_t kTemplateFaultsShownPerKind = 3;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -53,6 +55,47 @@ void ReadInt(std::istream& in, int& value) {
     }
 }
 
+// The kind of a template fault: its words up to the first parenthesis, numbers left out, so that
+// faults differing only in a frame, a size or a label count as one.
+std::string FaultKind(const std::string& message) {
+    std::string kind;
+    for (const char c : message.substr(0, message.find('('))) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            kind.push_back(c);
+        else if (kind.empty() || kind.back() != '#')
+            kind.push_back('#');
+    }
+    return kind;
+}
+
+// A crafted template of a few hundred bytes can hold thousands of faults: each kind is written the
+// first few times, then said once with its count, so the Output Window stays readable.
+void WriteTemplateFaults(std::ostream& errors, const std::string& path, const std::vector<std::string>& messages) {
+    struct kind_count {
+        std::string first;
+        size_t times = 0;
+    };
+    std::vector<std::string> order;
+    std::map<std::string, kind_count> kinds;
+    for (const std::string& m : messages) {
+        const std::string kind = FaultKind(m);
+        kind_count& count = kinds[kind];
+        if (count.times == 0) {
+            order.push_back(kind);
+            count.first = m;
+        }
+        if (++count.times <= kTemplateFaultsShownPerKind) errors << "Reading Character file " << path << ": " << m << '\n';
+    }
+    for (const std::string& kind : order) {
+        const kind_count& count = kinds[kind];
+        if (count.times <= kTemplateFaultsShownPerKind) continue;
+        std::string first = count.first;
+        while (!first.empty() && first.back() == '\n') first.pop_back();
+        errors << "Reading Character file " << path << ": " << count.times << " faults like \"" << first
+               << "\" in all; the first " << kTemplateFaultsShownPerKind << " are shown\n";
+    }
+}
+
 // Loads the template at path into character. False with the reasons written to errors in the
 // Output Window's words, one line each naming the file: a template that is damaged, too large or
 // more than the memory can hold leaves the document without it and never ends the program.
@@ -76,7 +119,7 @@ bool LoadCharacterTemplate(const document_host& host, const std::string& path, z
     } catch (const std::length_error&) {
         messages.assign(1, "there is not enough memory to load it");
     }
-    for (const std::string& m : messages) errors << "Reading Character file " << path << ": " << m << '\n';
+    WriteTemplateFaults(errors, path, messages);
     return messages.empty();
 }
 

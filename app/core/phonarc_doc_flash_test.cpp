@@ -300,6 +300,40 @@ TEST_F(FlashDocumentTest, CancelWhileTheTemplateLoadsOpensTheResultsWithoutItAnd
               "character " + kTemplate.string() + "\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + kGestures);
 }
 
+// A crafted template of thousands of faults writes a few lines of each kind and their count, not a
+// line per fault.
+TEST_F(FlashDocumentTest, FaultsOfATemplateAreBoundedPerKind) {
+    constexpr int kFaults = 4000;
+    // 1 x 1 px stage, 12 frames a second, 1 frame; then kFaults SetBackgroundColor tags with two
+    // bytes more than they read, two bare frames with a byte each, and the End tag.
+    std::string body("\x08\x00\x00\x0C\x01\x00", 6);
+    for (int i = 0; i < kFaults; ++i) body.append("\x45\x02\x01\x02\x03\xEE\xEE", 7);
+    for (int i = 0; i < 2; ++i) body.append("\x41\x00\xEE", 3);
+    body.append(2, '\0');
+    const auto size = static_cast<uint32_t>(8 + body.size());
+    const fs::path crafted = dir_ / "crafted.swf";
+    std::ofstream(crafted, std::ios::binary)
+        << std::string("FWS\x06", 4) << static_cast<char>(size) << static_cast<char>(size >> 8)
+        << static_cast<char>(size >> 16) << static_cast<char>(size >> 24) << body;
+
+    testing::internal::CaptureStderr();
+    auto doc = Open(Results("character " + crafted.string() + "\nend_character_info\n" + kGestures));
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->HasTemplate());
+    std::vector<std::string> said;
+    std::istringstream logged(doc->logged());
+    for (std::string line; std::getline(logged, line);)
+        if (line.find(crafted.string()) != std::string::npos) said.push_back(line);
+    const std::string file = "Reading Character file " + crafted.string() + ": ";
+    const std::string color = "Extra data encountered for tag tagSetBackgroundColor";
+    const std::string frame = "Extra data encountered for tag tagShowFrame";
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        file + color, file + color, file + color, file + frame, file + frame,
+                        file + std::to_string(kFaults) + " faults like \"" + color + "\" in all; the first 3 are shown"}))
+        << doc->logged();
+}
+
 TEST_F(FlashDocumentTest, TemplateThatMemoryCannotHoldIsLeftOutNotFatal) {
     // The largest body a template may have loads; with too little memory for it the results file
     // opens without it and says why.

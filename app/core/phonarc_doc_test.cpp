@@ -446,6 +446,41 @@ TEST_F(DocumentTest, CancelWhileTheResultsFileIsReadStopsThereSilently) {
     EXPECT_TRUE(prompts_.fileRequests.size() == 1u);  // only the import's own dialog
 }
 
+// A results file without articulation keys has them built under a dialog of its own, whose Cancel
+// ends the opening (or the import) as a cancel while reading does: nothing taken, nothing said.
+TEST_F(DocumentTest, CancelWhileKeysAreBuiltStopsThereSilently) {
+    CopyRecording("take", false);
+    std::string zuvo = "version 1.2\naudio take.wav\n";
+    for (int i = 0; i < 200; ++i)
+        zuvo += "phn " + std::to_string(i * 10) + " " + std::to_string(i * 10 + 10) + " 60 AA\n";
+    Write(dir_ / "keyless.zuvo", zuvo + "end_markers\n");
+    int dialogs = 0, cancel_at = 0;
+    host_.begin_progress = [&](const std::string&) -> std::unique_ptr<document_progress> {
+        if (++dialogs == cancel_at) return std::make_unique<cancelling_progress>();
+        return nullptr;
+    };
+    auto doc = Open(dir_ / "keyless.zuvo");
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->track(1).articulation.empty());
+    EXPECT_EQ(dialogs, 3);  // the file, the recording, the keys
+
+    const std::string logged = log_.text;
+    dialogs = 0;
+    cancel_at = 3;
+    EXPECT_FALSE(Open(dir_ / "keyless.zuvo"));
+
+    auto recording = Open(dir_ / "take.wav");
+    ASSERT_TRUE(recording);
+    prompts_.files = {(dir_ / "keyless.zuvo").string()};
+    dialogs = 0;
+    cancel_at = 2;  // the file, the keys
+    recording->OnImportSyncMarkers();
+    EXPECT_TRUE(recording->track(1).phonemes.empty());
+    EXPECT_FALSE(recording->UpdateUndo().enabled);
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    EXPECT_EQ(log_.text, logged);
+}
+
 // Relative names in a results file are found beside it, wherever the program was started.
 TEST_F(DocumentTest, RelativeTextFileOfAResultsFileIsFoundBesideIt) {
     CopyRecording("take", false);
@@ -668,6 +703,40 @@ TEST_F(DocumentTest, ImportOfTheWrongFileSaysSoAndUndoGivesTheMarkersBack) {
         ASSERT_EQ(doc->UpdateUndo().text, "Undo Import\tCtrl+Z");
         doc->OnEditUndo();
         EXPECT_EQ(TrackText(doc->track(1)), before);
+    }
+}
+
+// The keys built for a track are those its phonemes give through a results collection, with
+// smoothing and without.
+TEST_F(DocumentTest, RecomputedKeysAreThoseOfTheTracksRecords) {
+    auto doc = Open(CopyRecording("take", false));
+    ASSERT_TRUE(doc);
+    const char* codes[] = {"AA", "m", "IY", "b", "s", "OW", "x"};
+    app_sync_results track;
+    for (int i = 0; i < 300; ++i) track.phonemes.push_back(phn_marker(i * 40, i * 40 + 40, codes[i % 7], 30.0f + i % 70));
+    const auto text = [](const articulation_list& keys) {
+        std::ostringstream out;
+        for (const art_marker& k : keys) {
+            out << k.start << '-' << k.end;
+            for (int i = 0; i < k.key.count; ++i) out << ' ' << k.key.pairs[i].code << '=' << k.key.pairs[i].weight;
+            out << '\n';
+        }
+        return out.str();
+    };
+    for (int smoothing = 0; smoothing < 2; ++smoothing) {
+        if (smoothing) doc->settings().OnToggleSmoothing();
+        const articulator_guard copy = doc->MakeRunArticulator();
+        ASSERT_TRUE(copy);
+        const results_collection_guard collection = doc->CreateResultsCollection();
+        track.phonemes.export_markers(collection.get(), -1, -1);
+        copy->GenerateArticulations(collection.get(), 0);
+        app_sync_results expected;
+        expected.import_articulation(copy.get(), false);
+        ASSERT_FALSE(expected.articulation.empty());
+
+        app_sync_results built = track;
+        ASSERT_TRUE(doc->RecomputeArticulation(&built));
+        EXPECT_EQ(text(built.articulation), text(expected.articulation)) << smoothing;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <set>
 #include <cstring>
 #include <string_view>
@@ -13,7 +14,7 @@
 
 void CPhonemeMixtureArticulator::SmoothFrames(const std::vector<phn_marker>& phonemes) {
     EnforceClosures(phonemes, 2);
-    LimitEnvelopeSlopes(slopeLimit_);
+    if (!cancelled_) LimitEnvelopeSlopes(slopeLimit_);
 }
 
 namespace {
@@ -34,6 +35,7 @@ void CPhonemeMixtureArticulator::EnforceClosures(const std::vector<phn_marker>& 
     // The stored frames start at the generation's first frame, not at the timeline's frame 0.
     std::vector<ClosureSegment> segments;
     for (const phn_marker& p : phonemes) {
+        if (Poll()) return;
         if (rules_.closedSet.count(p.label) == 0) continue;
         const int64_t sF = NearestFrame(p.start, frameMs) - firstFrame_;
         const int64_t eF = NearestFrame(p.end, frameMs) - firstFrame_;
@@ -50,6 +52,7 @@ void CPhonemeMixtureArticulator::EnforceClosures(const std::vector<phn_marker>& 
     const int64_t n = static_cast<int64_t>(frames_.size());
     std::vector<ClosureSegment> chosen;
     for (ClosureSegment& segment : segments) {
+        if (Poll()) return;
         segment.startFrame = std::clamp<int64_t>(segment.startFrame, 0, n);
         segment.endFrame = std::clamp<int64_t>(segment.endFrame, 0, n);
         int clean = 0;
@@ -78,6 +81,7 @@ void CPhonemeMixtureArticulator::EnforceClosures(const std::vector<phn_marker>& 
     // Clearing: the best frame and its neighbours inside the run keep only the closed codes and
     // the rest position.
     for (const ClosureSegment& segment : chosen) {
+        if (Poll()) return;
         std::vector<int64_t> cleared{segment.bestFrame};
         int64_t lo = segment.bestFrame - 1;
         int64_t hi = segment.bestFrame + 1;
@@ -101,14 +105,16 @@ void CPhonemeMixtureArticulator::EnforceClosures(const std::vector<phn_marker>& 
 
 void CPhonemeMixtureArticulator::LimitEnvelopeSlopes(float limit) {
     KeysFromFrames(0);
-    MakeEnvelopes(false);
+    if (!cancelled_) MakeEnvelopes(false);
 
     for (EnvelopeRecord& record : envelopes_) {
+        if (cancelled_) break;
         const std::string label(record.label);
         if (label == "x" || rules_.closedSet.count(label) != 0) continue;
         envelope_point* points = record.points;
         const int64_t passes = 3 * int64_t{record.count};
         for (int64_t pass = 0; pass < passes; ++pass) {
+            if (Poll()) break;
             float largest = 0.0f;
             for (int32_t k = 0; k + 1 < record.count; ++k) {
                 const float a = points[k].value;
@@ -127,7 +133,7 @@ void CPhonemeMixtureArticulator::LimitEnvelopeSlopes(float limit) {
         }
     }
 
-    FramesFromEnvelopes();
+    if (!cancelled_) FramesFromEnvelopes();
     ClearEnvelopes();
 }
 
@@ -141,12 +147,13 @@ void CPhonemeMixtureArticulator::FramesFromEnvelopes() {
         float value;
         bool assign;
     };
-    std::vector<Touch> touches;
+    std::deque<Touch> touches;  // grows by blocks: never one long copy
     int64_t maxF = 0;
     int64_t minF = 0x7FFFFFF;
     for (const EnvelopeRecord& record : envelopes_) {
         const MixtureCode code = PackMixtureCode(std::string_view(record.label, strnlen(record.label, 2)));
         for (int32_t k = 0; k < record.count; ++k) {
+            if (Poll()) return;
             const envelope_point& point = record.points[k];
             const int64_t f = NearestFrame(point.base, frameMs);
             touches.push_back(Touch{f, code, point.value, false});
@@ -167,6 +174,7 @@ void CPhonemeMixtureArticulator::FramesFromEnvelopes() {
     const int64_t from = std::max<int64_t>(minF, 0);
     std::vector<FrameMixture> built(static_cast<size_t>(maxF + 1));
     for (const Touch& touch : touches) {
+        if (Poll()) return;
         if (touch.frame < from || touch.frame > maxF) continue;
         FrameMixture& mixture = built[static_cast<size_t>(touch.frame)];
         if (touch.assign) {
@@ -179,6 +187,7 @@ void CPhonemeMixtureArticulator::FramesFromEnvelopes() {
     // Whatever the envelopes leave unclaimed goes to the rest position.
     frames_.assign(static_cast<size_t>(maxF + 1), FrameMixture());
     for (int64_t i = from; i <= maxF; ++i) {
+        if (Poll()) return;
         FrameMixture& frame = frames_[static_cast<size_t>(i)];
         frame = std::move(built[static_cast<size_t>(i)]);
         double sum = 0.0;

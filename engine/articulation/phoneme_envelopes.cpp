@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "model/phn_env_marker.h"
 #include "model/phoneme_codes.h"
@@ -27,11 +30,12 @@ EnvelopeRecord* CPhonemeMixtureArticulator::EnvelopesEnd() {
 int CPhonemeMixtureArticulator::MakeEnvelopes(bool merge) {
     ClearEnvelopes();
     std::map<std::string, phn_env_marker> open;
-    std::vector<phn_env_marker> closed;
+    std::deque<phn_env_marker> closed;  // grows by blocks: never one long copy
     int32_t prevEnd = 0;
     int32_t prevDuration = 0;
 
     for (const ArticulationKey& key : keys_) {
+        if (Poll()) return 0;
         const int count = std::clamp<int>(key.count, 0, ArticulationKey::kMaxPairs);
         for (int i = 0; i < count; ++i) {
             const ArticulationPair& pair = key.pairs[i];
@@ -79,12 +83,21 @@ int CPhonemeMixtureArticulator::MakeEnvelopes(bool merge) {
         closed.push_back(std::move(env));
     }
 
-    std::stable_sort(closed.begin(), closed.end(),
-                     [](const phn_env_marker& a, const phn_env_marker& b) { return a.start < b.start; });
+    // Sorted by start through their starts alone: a long track has hundreds of thousands of
+    // envelopes, each too heavy to move about quickly.
+    std::vector<std::pair<int32_t, size_t>> order;
+    order.reserve(closed.size());
+    for (size_t i = 0; i < closed.size(); ++i) order.emplace_back(closed[i].start, i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::pair<int32_t, size_t>& a, const std::pair<int32_t, size_t>& b) {
+                         return a.first < b.first;
+                     });
 
     envelopes_.reserve(closed.size());
     envelopePoints_.reserve(closed.size());
-    for (const phn_env_marker& env : closed) {
+    for (const auto& [start, index] : order) {
+        if (Poll()) return 0;
+        phn_env_marker& env = closed[index];
         EnvelopeRecord record{};
         copy_phoneme_code(record.label, env.label.c_str());
         record.start = env.start;
@@ -95,6 +108,8 @@ int CPhonemeMixtureArticulator::MakeEnvelopes(bool merge) {
         record.points = points.get();
         envelopePoints_.push_back(std::move(points));
         envelopes_.push_back(record);
+        // Freed here, step by step, rather than all at once when the list goes.
+        std::vector<envelope_point>().swap(env.points);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/api/error_messages.h"
+#include "engine/api/progress.h"
 #include "engine/api/sdk_log.h"
 #include "engine/articulation/frame_candidates.h"
 #include "model/phn_marker.h"
@@ -96,7 +97,43 @@ void KeepReachable(std::vector<int>& list, const std::vector<ArticulatedPhoneme>
 
 }  // namespace
 
-int CPhonemeMixtureArticulator::GenerateFromPhonemes(const std::vector<phn_marker>& phonemes, int start, int end) {
+bool CPhonemeMixtureArticulator::Poll(int64_t done, int64_t total) {
+    if (progress_ == nullptr) return false;
+    if (cancelled_) return true;
+    // The clock is read every few hundred steps, the dialog told every few milliseconds: often
+    // enough for its Cancel to act at once, seldom enough to cost nothing. The first step reports.
+    constexpr uint32_t kStepsPerClockRead = 256;
+    constexpr auto kReportEvery = std::chrono::milliseconds(10);
+    if (polls_++ % kStepsPerClockRead != 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastReport_ != std::chrono::steady_clock::time_point{} && now - lastReport_ < kReportEvery) return false;
+    lastReport_ = now;
+    const int shown = total > 0 ? static_cast<int>(std::clamp<int64_t>(done, 0, total) * 1000 / total) : 0;
+    cancelled_ = progress_->Progress(shown, total > 0 ? 1000 : 0);
+    return cancelled_;
+}
+
+int CPhonemeMixtureArticulator::GenerateFromPhonemes(const std::vector<phn_marker>& phonemes, int start, int end,
+                                                     CProgress* progress) {
+    // A cancelled generation leaves what the next one starts from as it was.
+    struct progress_scope {
+        CPhonemeMixtureArticulator& self;
+        FrameMixture previous;
+        ~progress_scope() {
+            if (self.cancelled_) {
+                self.keys_.clear();
+                self.frames_.clear();
+                self.ClearEnvelopes();
+                self.previousMixture_ = std::move(previous);
+            }
+            self.progress_ = nullptr;
+            self.cancelled_ = false;
+        }
+    } scope{*this, progress ? previousMixture_ : FrameMixture()};
+    progress_ = progress;
+    cancelled_ = false;
+    polls_ = 0;
+    lastReport_ = {};
     keys_.clear();
     frames_.clear();
     if (rules_.rules.empty()) {
@@ -136,11 +173,20 @@ int CPhonemeMixtureArticulator::GenerateFromPhonemes(const std::vector<phn_marke
 
     std::vector<ArticulatedPhoneme> articulated;
     articulated.reserve(phonemes.size());
+    // Frames the phonemes can reach: no more keys (or stored frames) than that, nor than frames.
+    double reach = 0.0;
     for (const phn_marker& p : phonemes) {
+        if (Poll()) break;
         auto rule = rules_.rules.find(p.label);
+        if (rule != rules_.rules.end())
+            reach += (static_cast<double>(p.end) - p.start + rule->second.attack + rule->second.release) / frameMs + 2.0;
         articulated.push_back(ArticulatedPhoneme{
             p.start, p.end, std::min(static_cast<double>(p.value) * 0.01, 1.0),
             rule != rules_.rules.end() ? &rule->second : nullptr, PackMixtureCode(p.label)});
+    }
+    if (cancelled_) {
+        flags_ = savedFlags;
+        return kErrCancelled;
     }
     // Tracks keep their phonemes in start order; one that does not would hide every phoneme
     // behind an earlier-listed later one, so it is put in order first.
@@ -148,12 +194,21 @@ int CPhonemeMixtureArticulator::GenerateFromPhonemes(const std::vector<phn_marke
         std::stable_sort(articulated.begin(), articulated.end(),
                          [](const ArticulatedPhoneme& a, const ArticulatedPhoneme& b) { return a.start < b.start; });
     }
+    // Room for them at once: a long track's list would otherwise be copied as it grows, each
+    // copy a pause of tens of milliseconds in which the progress dialog hears nothing.
+    const double frameCount = std::max(0.0, static_cast<double>(lastFrame - firstFrame + 1));
+    const auto room = static_cast<size_t>(std::min(frameCount, reach));
+    if ((flags_ & kArticulatorSmoothing) != 0)
+        frames_.reserve(room);
+    else
+        keys_.reserve(room);
     CFrameCandidateCursor cursor(articulated, maxAttack, maxRelease);
     FrameCandidates candidates;
     FrameMixture mixture;
     const bool smoothing = (flags_ & kArticulatorSmoothing) != 0;
 
     for (int64_t f = firstFrame; f <= lastFrame; ++f) {
+        if (Poll(f - firstFrame, lastFrame - firstFrame + 1)) break;
         const int t = static_cast<int>(static_cast<float>(f) * frameMs + half);
         cursor.Collect(t, candidates);
 
@@ -224,18 +279,20 @@ int CPhonemeMixtureArticulator::GenerateFromPhonemes(const std::vector<phn_marke
         }
     }
 
-    if (smoothing) {
+    if (smoothing && !cancelled_) {
         SmoothFrames(phonemes);
-        KeysFromFrames(firstFrame);
+        if (!cancelled_) KeysFromFrames(firstFrame);
     }
     flags_ = savedFlags;
-    return kErrNone;
+    return cancelled_ ? kErrCancelled : kErrNone;
 }
 
 void CPhonemeMixtureArticulator::KeysFromFrames(int64_t firstFrame) {
     keys_.clear();
+    keys_.reserve(frames_.size());
     const float frameMs = FrameMs();
     for (size_t k = 0; k < frames_.size(); ++k) {
+        if (Poll()) return;
         const int64_t f = firstFrame + static_cast<int64_t>(k);
         ArticulationKey key = MakeArticulationKey(frames_[k], static_cast<int>(FrameEdgeMs(f, frameMs)),
                                                   static_cast<int>(FrameEdgeMs(f + 1, frameMs)));

@@ -3,6 +3,7 @@
 // the document, fed with recognition results or a track's phonemes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -14,6 +15,7 @@
 #include "engine/articulation/frame_mixture.h"
 
 class app_sync_results;
+class CProgress;
 class phn_marker;
 
 // One thread at a time (the document's on the user-interface thread, a recognition run's copy on its
@@ -58,8 +60,11 @@ public:
     // Replaces the stored frames by those the envelope records describe.
     virtual void FramesFromEnvelopes();
 
-    // The same operations on a bare phoneme list in start order.
-    int GenerateFromPhonemes(const std::vector<phn_marker>& phonemes, int start, int end);
+    // The same operations on a bare phoneme list in start order. With progress, the generation
+    // reports to it as it goes (a long track takes a while) and stops at its Cancel with
+    // kErrCancelled, leaving no keys and the state it had before the call.
+    int GenerateFromPhonemes(const std::vector<phn_marker>& phonemes, int start, int end,
+                             CProgress* progress = nullptr);
     void SmoothFrames(const std::vector<phn_marker>& phonemes);
     void EnforceClosures(const std::vector<phn_marker>& phonemes, int frames);
 
@@ -95,6 +100,10 @@ public:
 
 private:
     float FrameMs() const { return 1000.0f / frameRate_; }
+    // Called once per step of every long loop of a generation: now and then tells progress_ how
+    // far it got (done of total steps of the loop, or nothing when total is 0); true once the
+    // user cancelled, and from then on.
+    bool Poll(int64_t done = 0, int64_t total = 0);
     void ClearEnvelopes();
     void KeysFromFrames(int64_t firstFrame);
 
@@ -111,6 +120,11 @@ private:
     std::vector<FrameMixture> frames_;
     int firstFrame_ = 0;  // timeline frame number of frames_[0]
     uint32_t flags_ = 0;
+    // While a generation with progress runs.
+    CProgress* progress_ = nullptr;
+    bool cancelled_ = false;
+    uint32_t polls_ = 0;
+    std::chrono::steady_clock::time_point lastReport_{};
 };
 
 // Makes an articulator with an empty rule map and applies flags; 0, or 1 (out null) when it cannot

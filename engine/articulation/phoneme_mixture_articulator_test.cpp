@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <memory>
 
 #include "engine/api/error_messages.h"
+#include "engine/api/progress.h"
 #include "engine/articulation/articulation_test_support.h"
 #include "engine/articulation/articulator_rules.h"
 #include "engine/util/comma_locale_test_support.h"
@@ -240,6 +244,71 @@ TEST(PhonemeMixtureArticulator, UnsortedTrackStillArticulates) {
     const ArticulationKey* late = KeyAt(keys, 650);
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(PairsOf(*late), (std::map<std::string, float>{{"AA", 1.0f}}));
+}
+
+// Keys as comparable text: span and pairs.
+std::string KeysText(const std::vector<ArticulationKey>& keys) {
+    std::ostringstream out;
+    for (const ArticulationKey& key : keys) {
+        out << key.start << '-' << key.end;
+        for (int i = 0; i < key.count; ++i) out << ' ' << key.pairs[i].code << '=' << key.pairs[i].weight;
+        out << '\n';
+    }
+    return out.str();
+}
+
+// Notes its calls; when set to cancel, cancels the first report from inside the frame loop
+// (done > 0), and takes longer than the time between reports so that every look at the clock
+// reports.
+class frame_loop_cancel : public CProgress {
+public:
+    void SetStatusText(const char*) override {}
+    bool Progress(int done, int total) override {
+        ++calls;
+        if (!cancel) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        return total > 0 && done > 0;
+    }
+    bool cancel = false;
+    int calls = 0;
+};
+
+// A long generation tells its progress as it goes, giving the keys it gives without; Cancel stops
+// it with no keys and leaves the articulator as before, so the next generation is unchanged.
+TEST(PhonemeMixtureArticulator, ProgressIsToldAndCancelLeavesNoTrace) {
+    std::vector<phn_marker> track;
+    const char* codes[] = {"AA", "m", "IY", "b", "s", "OW"};
+    for (int i = 0; i < 3000; ++i) track.emplace_back(i * 100, i * 100 + 100, codes[i % 6], 40.0f + i % 50);
+    const std::vector<phn_marker> next =
+        MakeTrack({{"AA", 0, 300, 80}, {"IY", 300, 400, 70}, {"s", 400, 500, 60}, {"m", 500, 700, 90}});
+    for (const uint32_t flags : {0u, kArticulatorSmoothing}) {
+        SCOPED_TRACE(flags);
+        const auto made = [flags] {
+            auto a = std::make_unique<CPhonemeMixtureArticulator>();
+            a->SetFlags(flags);
+            a->SetLevel(2);  // pruning follows the previous frame, so a changed one shows
+            return a;
+        };
+        auto plain = made();
+        const std::string keys = KeysText(Generate(*plain, track));
+        const std::string after = KeysText(Generate(*plain, next));
+
+        auto told = made();
+        frame_loop_cancel counting;
+        ASSERT_EQ(told->GenerateFromPhonemes(track, -1, -1, &counting), kErrNone);
+        EXPECT_GE(counting.calls, 1);
+        EXPECT_EQ(KeysText(told->Keys()), keys);
+
+        frame_loop_cancel cancelling;
+        cancelling.cancel = true;
+        const FrameMixture previous = told->PreviousMixture();
+        EXPECT_EQ(told->GenerateFromPhonemes(track, -1, -1, &cancelling), kErrCancelled);
+        EXPECT_TRUE(told->Keys().empty());
+        EXPECT_TRUE(told->Frames().empty());
+        EXPECT_TRUE(told->PreviousMixture() == previous);
+        EXPECT_EQ(told->Flags(), flags);
+        EXPECT_EQ(KeysText(Generate(*told, next)), after);
+    }
 }
 
 TEST(FrameMixture, KeyTakesFirstTenPositiveCodesThenSortsStably) {

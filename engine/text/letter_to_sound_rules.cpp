@@ -167,8 +167,16 @@ int CLetterToSoundRules::ApplyRules(IPhonemeSink& sink, const char* buffer, int 
             sink.EmitPhonemes(rule.output, false);
         return i + static_cast<int>(matchLength);
     }
-    std::fprintf(stderr, "Error: Can't find rule for: '%c' in \"%s\"\n", buffer[i], buffer);
+    if (++unmatchedLetters_ <= kUnmatchedLettersShown)
+        std::fprintf(stderr, "Error: Can't find rule for: '%c' in \"%s\"\n", buffer[i], buffer);
     return i + 1;
+}
+
+void CLetterToSoundRules::EndUnmatchedLetters() {
+    if (unmatchedLetters_ > static_cast<uint64_t>(kUnmatchedLettersShown))
+        std::fprintf(stderr, "Error: Can't find rule for %llu letters in this text; the first %d are shown\n",
+                     static_cast<unsigned long long>(unmatchedLetters_), kUnmatchedLettersShown);
+    unmatchedLetters_ = 0;
 }
 
 int CLetterToSoundRules::SuffixForwards(const char* buffer, int j) const {

@@ -62,6 +62,7 @@ enum LtsWord {
 constexpr int32_t kLtsMagic = 0x4C545320; // " STL" in the file
 constexpr int kLtsVersion = 3;
 constexpr int kLtsErrorTextSize = 40;
+constexpr int kUnmatchedLettersShown = 3;
 
 // Not thread-safe: Convert uses the rule set's own work buffers, so one transcriber (one thread)
 // uses a rule set at a time.
@@ -85,6 +86,11 @@ public:
 
     // Converts the word buffer (the word between a leading and a trailing blank).
     void Convert(IPhonemeSink& sink, const char* buffer);
+    // A letter no rule matches is named on stderr the first kUnmatchedLettersShown times in a
+    // transcription, then only counted: a long script of such letters cannot flood the stream.
+    // Begin starts a transcription's count; End says the count when some were not named.
+    void BeginUnmatchedLetters() { unmatchedLetters_ = 0; }
+    void EndUnmatchedLetters();
     // The dictionary key of a word: the word with each word character replaced by its string.
     // The result stays valid until the next call.
     const char* MakeKey(const char* word, int length, int* keyLength);
@@ -145,6 +151,7 @@ private:
     int smallestOffset_ = 0;
     int largestOffset_ = 0;
     uint64_t contextSteps_ = 0;
+    uint64_t unmatchedLetters_ = 0;
 
     const char* cardinals_[20];
     const char* tens_[8];

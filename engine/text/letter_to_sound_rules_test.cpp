@@ -353,6 +353,35 @@ TEST(LetterToSoundRulesTest, CharacterMappedToNulDoesNotStopTheTranscriber) {
     DestroyTranscriber(transcriber);
 }
 
+// A letter no rule matches is named a few times a transcription, then counted: a long script of
+// them writes a few lines, not one each.
+TEST(LetterToSoundRulesTest, UnmatchedLettersAreBoundedPerTranscription) {
+    FormBuilder f;
+    f.I16(0).I16(0).I16(2);
+    f.I16('B').I16(1).Rule("", "B", " ", "b");  // only a final B has a rule
+    f.I16('A').I16(1).Rule("", "A", "", "AH");
+    f.Tables();
+    auto rules = std::make_unique<CLetterToSoundRules>();
+    ASSERT_EQ(Load(*rules, f.Form()), 0);
+    CTranscriber* transcriber = new CTranscriber(CPronunciationDictionary::CreateFromText("", 0), rules.release());
+    std::string script;
+    for (int k = 0; k < 2000; ++k) script += "BAB ";
+    const std::string named = "Error: Can't find rule for: 'B' in \" BAB \"\n";
+    const struct {
+        std::string text;
+        std::string said;
+    } cases[] = {
+        {script, named + named + named + "Error: Can't find rule for 2000 letters in this text; the first 3 are shown\n"},
+        {"BAB BAB", named + named},  // a new transcription starts its own count
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(transcriber->Transcribe(c.text.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.text.size();
+    }
+    DestroyTranscriber(transcriber);
+}
+
 }  // namespace
 
 namespace {

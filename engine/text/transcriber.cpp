@@ -202,11 +202,13 @@ bool CTranscriber::Transcribe(const char* text) {
     pendingAlternatives_.clear();
     spellingDigits_ = false;
 
+    rules_->BeginUnmatchedLetters();
     try {
         Translate();
     } catch (...) {
         // Memory ran out: what was transcribed so far stands.
     }
+    rules_->EndUnmatchedLetters();
 
     if (switched) std::setlocale(LC_ALL, savedLocale.c_str());
     return !cancelled_;

@@ -23,6 +23,7 @@
 
 #include "engine/audio/default_audio_readers.h"
 #include "engine/util/built_in_resources.h"
+#include "engine/util/file_utils.h"
 #include "engine/util/resource_data.h"
 #include "tools/evaluate/utterance_recognition.h"
 
@@ -36,11 +37,12 @@ struct Line {
     std::string name, voice, gender, split, wav, reference, text;
 };
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// The whole of an ordinary file (a pipe or a device would block the tool), or a message and false.
+bool ReadWhole(const std::string& path, std::size_t maxBytes, std::string* out) {
+    std::string why;
+    if (ReadRegularFile(path, maxBytes, out, &why)) return true;
+    std::fprintf(stderr, "align_corpus: %s\n", why.c_str());
+    return false;
 }
 
 struct Settings {
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
 
     RecognitionSettings& r = s.recognition;
     if (!modelPath.empty()) {
-        const std::string image = ReadWhole(modelPath);
+        std::string image;
+        if (!ReadWhole(modelPath, kMaxModelFileBytes, &image)) return 1;
         r.modelImage.assign(image.begin(), image.end());
     } else {
         int size = 0;
@@ -125,9 +128,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "align_corpus: cannot read the model\n");
         return 1;
     }
-    r.dictionary = ReadWhole(dictionaryPath);
+    if (!ReadWhole(dictionaryPath, kMaxModelFileBytes, &r.dictionary)) return 1;
     if (!trigramPath.empty()) {
-        r.trigram = ReadWhole(trigramPath);
+        if (!ReadWhole(trigramPath, kMaxTrigramFileBytes, &r.trigram)) return 1;
     } else {
         int size = 0;
         const char* data = static_cast<const char*>(
@@ -140,7 +143,9 @@ int main(int argc, char** argv) {
     }
     if (!useTrigram) r.trigram.clear();
 
-    std::ifstream in(corpus);
+    std::string corpusText;
+    if (!ReadWhole(corpus, kMaxModelFileBytes, &corpusText)) return 1;
+    std::istringstream in(corpusText);
     std::vector<Line> lines;
     for (std::string row; std::getline(in, row);) {
         std::istringstream f(row);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/recognition/acoustic_hmm.h"
+#include "engine/util/file_utils.h"
 #include "engine/util/memory_buffer.h"
 #include "tools/evaluate/alignment_metrics.h"
 #include "tools/evaluate/utterance_recognition.h"
@@ -80,11 +81,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (arg == "--list" && i + 1 < argc) {
-            std::ifstream list(argv[++i]);
-            if (!list.is_open()) {
-                std::fprintf(stderr, "evaluate_alignment: cannot open %s\n", argv[i]);
+            // Only an ordinary file: a pipe or a device would block the tool.
+            std::string text, why;
+            if (!ReadRegularFile(argv[++i], kMaxModelFileBytes, &text, &why)) {
+                std::fprintf(stderr, "evaluate_alignment: %s\n", why.c_str());
                 return 1;
             }
+            std::istringstream list(text);
             std::string ref, hyp;
             while (list >> ref >> hyp) pairs.emplace_back(ref, hyp);
         } else if (!arg.empty() && arg[0] == '-') {

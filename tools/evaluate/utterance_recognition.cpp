@@ -9,6 +9,7 @@
 #include "engine/audio/memory_pcm_stream.h"
 #include "engine/text/lexicon_file.h"
 #include "engine/util/built_in_resources.h"
+#include "engine/util/file_utils.h"
 #include "engine/util/resource_data.h"
 #include "model/sync_results_file.h"
 
@@ -75,11 +76,10 @@ Alignment AlignmentFromRecords(const std::vector<RecognitionRecord>& records) {
 }
 
 bool ReadAlignment(const std::string& path, Alignment* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        *error = "cannot open " + path;
-        return false;
-    }
+    // Only an ordinary file: a pipe or a device named by mistake would block the tool.
+    std::string text;
+    if (!ReadRegularFile(path, kMaxModelFileBytes, &text, error)) return false;
+    std::istringstream in(text);
     sync_results_file file;
     std::ostringstream errors;
     if (!file.read(in, errors)) {

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/util/file_utils.h"
 #include "model/phoneme_codes.h"
 #include "platform/safe_save.h"
 #include "tools/heads3d/head_geometry.h"
 #include "tools/heads3d/head_textures.h"
 #include "views/heads/model_files/d3d_character.h"
+#include "views/heads/model_files/d3d_texture.h"
 #include "views/heads/model_files/x_file.h"
 
 namespace fs = std::filesystem;
@@ -68,11 +70,15 @@ std::vector<std::string> Codes() {
 bool Compile(const fs::path& work, const fs::path& output, const std::string& name, const std::vector<std::string>& keep) {
     const fs::path previous = fs::current_path();
     fs::current_path(work);
-    std::ifstream text(name + ".txt");
+    // Only an ordinary file: a pipe or a device would block the tool.
+    std::string source, why;
+    const bool read = ReadRegularFile(name + ".txt", kMaxHeadFileBytes, &source, &why);
+    std::istringstream text(source);
     d3d_character character;
     character.SetMessageSink([](const std::string& m) { std::fprintf(stderr, "make_heads3d: %s\n", m.c_str()); });
     std::string error;
-    bool loaded = character.LoadCharacterFile(text, "", nullptr, &error);
+    bool loaded = read && character.LoadCharacterFile(text, "", nullptr, &error);
+    if (!read) error = why;
     // A built-in head is the whole file or none.
     if (loaded && character.Skipped().line > 0) {
         error = SkippedTextWarning(name + ".txt", character.Skipped());

@@ -8,6 +8,7 @@
 #include "engine/analysis/observation_stream.h"
 #include "engine/audio/audio_file_reader.h"
 #include "engine/audio/pcm_stream.h"
+#include "engine/util/file_utils.h"
 #include "model/sync_results_file.h"
 
 namespace {
@@ -80,8 +81,10 @@ bool FrameModelsFromPhones(const std::vector<std::pair<int, int>>& spans,
 std::string LoadUtterance(const std::string& wav, const std::string& alignment,
                           const CFeatureConfig& config, const LabelSet& set,
                           TrainingUtterance* out) {
-    std::ifstream in(alignment, std::ios::binary);
-    if (!in.is_open()) return "cannot open " + alignment;
+    // Only an ordinary file: a pipe or a device would block the tool.
+    std::string text, why;
+    if (!ReadRegularFile(alignment, kMaxModelFileBytes, &text, &why)) return why;
+    std::istringstream in(text);
     sync_results_file file;
     std::ostringstream errors;
     if (!file.read(in, errors)) return alignment + ": " + errors.str();

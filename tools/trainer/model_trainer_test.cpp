@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <set>
 
@@ -19,6 +22,8 @@
 #include "engine/util/memory_buffer.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kRate = 16000;
 
@@ -315,6 +320,36 @@ TEST_F(TrainerSmoke, RealignmentByTheRecognizerCorrectsMisplacedReferenceBoundar
     for (const TrainingUtterance& u : fastUtterances) {
         for (int m : u.frameModels) EXPECT_TRUE(m == 0 || m == fast.codeToModel.at("AA") || m == fast.codeToModel.at("s"));
     }
+}
+
+// An alignment named by mistake as a pipe or a folder is refused at once, saying what it is: a
+// pipe would block the trainer waiting for a writer.
+TEST(TrainerLabels, AlignmentThatIsNoOrdinaryFileIsRefusedAtOnce) {
+    const fs::path dir = fs::temp_directory_path() / ("trainer_pipe_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "shelf.zuvo");
+    const fs::path pipe = dir / "pipe.zuvo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    CFeatureConfig config;
+    ASSERT_TRUE(MakeStandardFeatureConfig(38, &config));
+    const LabelSet set = FullLabelSet();
+    const struct {
+        fs::path path;
+        const char* says;
+    } cases[] = {{pipe, "pipe"}, {dir / "shelf.zuvo", "folder"}};
+    for (const auto& c : cases) {
+        auto loaded = std::async(std::launch::async, [&] {
+            TrainingUtterance u;
+            return LoadUtterance("none.wav", c.path.string(), config, set, &u);
+        });
+        if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << c.path << " blocks the reader";
+            ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets it end
+        }
+        const std::string why = loaded.get();
+        EXPECT_NE(why.find(c.path.string()), std::string::npos) << why;
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    }
+    fs::remove_all(dir);
 }
 
 TEST(TrainerLabels, FramesTakeThePhoneAtTheMiddleOfTheirPeriod) {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "engine/audio/default_audio_readers.h"
+#include "engine/util/file_utils.h"
 #include "engine/util/memory_buffer.h"
 #include "tools/trainer/model_trainer.h"
 
@@ -113,10 +114,11 @@ int main(int argc, char** argv) {
     const LabelSet full = FullLabelSet();
     std::string dictionary;
     if (options.realignPasses > 0) {
-        std::ifstream d(dictionaryPath, std::ios::binary);
-        std::ostringstream text;
-        text << d.rdbuf();
-        dictionary = text.str();
+        std::string why;
+        if (!ReadRegularFile(dictionaryPath, kMaxModelFileBytes, &dictionary, &why)) {
+            std::fprintf(stderr, "train_models: cannot read the dictionary: %s\n", why.c_str());
+            return 1;
+        }
         if (dictionary.empty()) {
             std::fprintf(stderr, "train_models: cannot read the dictionary %s\n", dictionaryPath.c_str());
             return 1;
@@ -126,11 +128,13 @@ int main(int argc, char** argv) {
     std::vector<CorpusLine> lines;
     std::vector<std::string> voiceNames;
     auto readCorpus = [&](const std::string& path, bool approximate) {
-        std::ifstream in(path);
-        if (!in.is_open()) {
-            std::fprintf(stderr, "train_models: cannot open %s\n", path.c_str());
+        // Only an ordinary file: a pipe or a device would block the tool.
+        std::string text, why;
+        if (!ReadRegularFile(path, kMaxModelFileBytes, &text, &why)) {
+            std::fprintf(stderr, "train_models: %s\n", why.c_str());
             return false;
         }
+        std::istringstream in(text);
         for (std::string row; std::getline(in, row);) {
             std::istringstream f(row);
             CorpusLine c;
