@@ -218,7 +218,7 @@ void CDocManager::Install() {
     InstallCommandRows(router_, PreferencesRows(profile_, prompts_), frame_);
     InstallActiveRows(router_, *this, CDocumentFrame::CommandRows());
     InstallActiveRows(router_, *this, TimelineCommandRows());
-    auto* printer = new CTimelinePrinter(frame_);
+    auto* printer = new CTimelinePrinter(frame_, prompts_);
     InstallCommandRows(router_, printer->SetupRows(), *printer);
     InstallActiveRows(router_, *this, printer->PrintRows());
     connect(frame_.MdiArea(), &QMdiArea::subWindowActivated, this, &CDocManager::ActiveFrameChanged);

@@ -1,6 +1,8 @@
 // Printing the timeline through Qt's print support.
 #include "app/ui/timeline_print.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -8,11 +10,15 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 #include "app/core/command_ids.h"
+#include "app/core/file_use.h"
 #include "app/core/phonarc_doc.h"
+#include "app/core/prompts.h"
 #include "app/ui/document_frame.h"
 #include "app/ui/main_frame.h"
+#include "platform/safe_save.h"
 #include "views/timeline/phonarc_view.h"
 
 bool PrintTimelinePage(CPhonarcView& view, QPrinter& printer) {
@@ -30,8 +36,44 @@ bool PrintTimelinePage(CPhonarcView& view, QPrinter& printer) {
     return painter.end();
 }
 
-CTimelinePrinter::CTimelinePrinter(CMainFrame& frame)
-    : QObject(&frame), frame_(frame), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+bool PrintTimeline(CPhonarcView& view, QPrinter& printer, IPrompts& prompts) {
+    const QString file = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || file.isEmpty()) return PrintTimelinePage(view, printer);
+    const std::string target = file.toStdString();
+    const std::string refusal = FileWriteRefusal({target, "the printed timeline"});
+    if (!refusal.empty()) {
+        prompts.MessageBox(refusal, PromptButtons::Ok);
+        return false;
+    }
+    // The page is drawn into a temporary and then saved over the file in one step, so a print
+    // that fails half-way leaves the old file as it was.
+    QTemporaryFile drawn(QDir::tempPath() + QStringLiteral("/murmurex-print-XXXXXX.pdf"));
+    if (!drawn.open()) {
+        prompts.MessageBox("Cannot print to \"" + target + "\": no temporary file could be made.", PromptButtons::Ok);
+        return false;
+    }
+    drawn.close();
+    printer.setOutputFileName(drawn.fileName());
+    const bool painted = PrintTimelinePage(view, printer);
+    printer.setOutputFileName(file);
+    if (!painted) return false;
+    QFile pdf(drawn.fileName());
+    if (!pdf.open(QIODevice::ReadOnly)) {
+        prompts.MessageBox("Cannot print to \"" + target + "\": the printed page could not be read back.",
+                           PromptButtons::Ok);
+        return false;
+    }
+    const QByteArray bytes = pdf.readAll();
+    std::string error;
+    if (!SaveBytesSafely(target, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error)) {
+        prompts.MessageBox(error, PromptButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+CTimelinePrinter::CTimelinePrinter(CMainFrame& frame, IPrompts& prompts)
+    : QObject(&frame), frame_(frame), prompts_(prompts), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     // A timeline is wide: landscape until the user chooses otherwise in Print Setup.
     printer_->setPageOrientation(QPageLayout::Landscape);
 }
@@ -87,15 +129,17 @@ void CTimelinePrinter::OnPrint(CPhonarcView& view, const std::string& documentPa
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     if (dialog.exec() != QDialog::Accepted) return;
     Printed(documentPath);
-    PrintTimelinePage(view, *printer_);
+    PrintTimeline(view, *printer_, prompts_);
 }
 
 void CTimelinePrinter::OnPrintPreview(CPhonarcView& view, const std::string& documentPath) {
     NameAfter(documentPath);
     QPrintPreviewDialog dialog(printer_.get(), &frame_);
     dialog.setWindowTitle(tr("Print Preview"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&view](QPrinter* printer) {
-        PrintTimelinePage(view, *printer);
+    // The preview's own pages are drawn on its printer; its Print draws on ours, as Print does.
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &view](QPrinter* printer) {
+        if (printer == printer_.get()) PrintTimeline(view, *printer, prompts_);
+        else PrintTimelinePage(view, *printer);
     });
     if (dialog.exec() == QDialog::Accepted) Printed(documentPath);
 }

@@ -13,18 +13,24 @@
 class CDocumentFrame;
 class CMainFrame;
 class CPhonarcView;
+class IPrompts;
 class QPrinter;
 
 // Draws the view's composed picture on one page of the printer; false when the view has nothing
 // to show (no recording) or the printer cannot be painted on.
 bool PrintTimelinePage(CPhonarcView& view, QPrinter& printer);
 
+// Prints the page on the printer, or, for a printer that writes a PDF file, into that file as every
+// writer of a file the user names does: a file the program uses is refused (told through prompts)
+// and the file is replaced in one step. False when nothing was printed.
+bool PrintTimeline(CPhonarcView& view, QPrinter& printer, IPrompts& prompts);
+
 // Keeps the printer settings between commands (so Print Setup's choices reach Print) and runs the
 // dialogs. GUI thread only; a child of the main frame.
 class CTimelinePrinter : public QObject {
     Q_OBJECT
 public:
-    explicit CTimelinePrinter(CMainFrame& frame);
+    CTimelinePrinter(CMainFrame& frame, IPrompts& prompts);
     ~CTimelinePrinter() override;
 
     // Print Setup, over this printer.
@@ -50,6 +56,7 @@ private:
     void Printed(const std::string& documentPath);
 
     CMainFrame& frame_;
+    IPrompts& prompts_;
     std::unique_ptr<QPrinter> printer_;
     std::string fileFor_;  // the document the printer's output file was named or printed for
     QString lastFolder_;   // the folder of the file printed last; empty before the first print

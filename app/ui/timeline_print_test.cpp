@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -169,6 +172,63 @@ TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
                 EXPECT_TRUE(fs::exists(c.printed));
             }
         }
+        app.MainFrame()->close();
+        app.ExitInstance();
+    }
+    pub_queue::destroy_instance();
+    fs::remove_all(folder);
+}
+
+// A print to a file is a write of a file the user names: the document's own recording and results
+// file are refused and stay as they were; another existing file is replaced by the PDF.
+TEST(TimelinePrinting, PrintToAFileInUseIsRefusedAndAnotherFileReplaced) {
+    const fs::path folder = document_test::FreshTakeFolder("murmurex_print_in_use");
+    const fs::path recording = folder / "en_us_f4_0003_clean.wav";
+    const fs::path results = folder / "en_us_f4_0003_clean.zuvo";
+    const fs::path other = folder / "old notes.pdf";
+    std::ofstream(other) << "old notes";
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string recordingBefore = bytes(recording), resultsBefore = bytes(results);
+
+    CMemoryProfileStore profile;
+    CScriptedPrompts prompts;
+    {
+        CPhonarcApp app(profile, prompts, folder.string());
+        ASSERT_TRUE(app.InitInstance({}));
+        auto* printer = app.MainFrame()->findChild<CTimelinePrinter*>();
+        ASSERT_NE(printer, nullptr);
+        printer->Printer().setOutputFormat(QPrinter::PdfFormat);
+        ASSERT_TRUE(app.OpenDocumentFile(results.string()));
+        QCoreApplication::processEvents();
+        const struct {
+            fs::path target;
+            bool refused;
+        } cases[] = {{recording, true}, {results, true}, {other, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.target.string());
+            prompts.messages.clear();
+            WhenModal<QPrintDialog>([target = QString::fromStdString(c.target.string())](QPrintDialog* d) {
+                auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+                ASSERT_NE(name, nullptr);
+                name->setText(target);
+                // The print dialog's own question about an existing file: yes.
+                WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+                d->accept();
+            });
+            ASSERT_TRUE(app.Router().Execute(cmd::Print));
+            if (c.refused) {
+                ASSERT_EQ(prompts.messages.size(), 1u);
+                EXPECT_NE(prompts.messages[0].find(c.target.string()), std::string::npos) << prompts.messages[0];
+            } else {
+                EXPECT_TRUE(prompts.messages.empty());
+                EXPECT_EQ(bytes(other).rfind("%PDF", 0), 0u);
+            }
+        }
+        EXPECT_EQ(bytes(recording), recordingBefore);
+        EXPECT_EQ(bytes(results), resultsBefore);
         app.MainFrame()->close();
         app.ExitInstance();
     }
