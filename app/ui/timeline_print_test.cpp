@@ -16,6 +16,11 @@
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -229,6 +234,37 @@ TEST(TimelinePrinting, PrintToAFileInUseIsRefusedAndAnotherFileReplaced) {
         }
         EXPECT_EQ(bytes(recording), recordingBefore);
         EXPECT_EQ(bytes(results), resultsBefore);
+
+        // A pipe as the file is refused, and nothing opens it for writing, which would wait for a
+        // reader; after three seconds a reader lets such a wait go, so a fault fails on time.
+        const fs::path pipe = folder / "pipe.pdf";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            const auto start = std::chrono::steady_clock::now();
+            while (!done) {
+                if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) {
+                    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    if (fd >= 0) ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        prompts.messages.clear();
+        WhenModal<QPrintDialog>([target = QString::fromStdString(pipe.string())](QPrintDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(target);
+            WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+            d->accept();
+            if (d->isVisible()) d->reject();  // refused: the user cancels
+        });
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(app.Router().Execute(cmd::Print));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        done = true;
+        reader.join();
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_NE(prompts.messages[0].find("not an ordinary file"), std::string::npos) << prompts.messages[0];
         app.MainFrame()->close();
         app.ExitInstance();
     }
