@@ -600,7 +600,9 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
                         const bool expected = SharedFrameByEveryPair(c, s, d, i0, j0, ei, ej);
                         ASSERT_EQ(c.latest_shared_frame(s, d, i0, j0, fi, fj), expected)
                             << "template " << n << " " << s << " -> " << d << " from " << i0 << ", " << j0;
-                        if (expected) EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej)) << n << " " << s << " " << d;
+                        if (expected) {
+                            EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej)) << n << " " << s << " " << d;
+                        }
                     }
     }
 }

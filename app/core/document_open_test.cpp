@@ -88,7 +88,9 @@ TEST_F(DocumentOpenTest, ResultsFileFindsItsRecordingOrAsksForIt) {
         ASSERT_EQ(prompts_.messages.size(), c.question ? 1u : 0u);
         if (c.question) {
             EXPECT_EQ(prompts_.messages[0].rfind(c.question, 0), 0u) << prompts_.messages[0];
-            if (c.says) EXPECT_TRUE(Contains(prompts_.messages[0], c.says)) << prompts_.messages[0];
+            if (c.says) {
+                EXPECT_TRUE(Contains(prompts_.messages[0], c.says)) << prompts_.messages[0];
+            }
         }
         EXPECT_TRUE(opened.report.empty());
         if (!c.ok) {

@@ -116,7 +116,9 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
         const size_t first = r.out.find(target);
         EXPECT_NE(first, std::string::npos) << c.what << "\n" << r.out;
         EXPECT_EQ(r.out.find(target, first + 1), std::string::npos) << c.what << ": named twice\n" << r.out;
-        if (!c.mustName.empty()) EXPECT_NE(r.out.find(c.mustName), std::string::npos) << c.what << "\n" << r.out;
+        if (!c.mustName.empty()) {
+            EXPECT_NE(r.out.find(c.mustName), std::string::npos) << c.what << "\n" << r.out;
+        }
         if (!c.mustKeep.empty()) {
             EXPECT_TRUE(ReadFile(c.mustKeep) == keep) << c.what << ": the old file was changed";
         }

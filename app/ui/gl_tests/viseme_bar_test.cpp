@@ -754,7 +754,7 @@ TEST_F(ViewerBarTest, ATextureThatIsAFolderOrEmptyIsSaidSoInASentence) {
     SetOutputLog(nullptr);
     EXPECT_EQ(Selected(), "textures");
     EXPECT_TRUE(b.D3dView()->HasCharacter());
-    for (const std::string line : {"the texture " + dir.Path() + "skin.png cannot be shown: it is a folder, not a file\n",
+    for (const std::string& line : {"the texture " + dir.Path() + "skin.png cannot be shown: it is a folder, not a file\n",
                                    "the texture " + dir.Path() + "lips.png cannot be shown: it is empty\n"}) {
         EXPECT_NE(log.text.find(line), std::string::npos) << log.text;
     }
