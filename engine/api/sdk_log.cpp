@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/ordinary_file.h"
 #include "platform/temp_file.h"
 
 namespace {
@@ -53,6 +54,10 @@ void SdkLogOpen(const char* path) {
         g_log = nullptr;
     }
     const std::string target = path ? std::string(path) : SdkLogDefaultPath();
+    // A pipe, device or folder in the log's place is left alone: opening a pipe to write waits
+    // for a reader, and the log is worth no wait.
+    const path_kind kind = KindOfPath(target.c_str());
+    if (kind != path_kind::missing && kind != path_kind::ordinary) return;
     g_log = std::fopen(target.c_str(), "w+");
     if (!g_log) return;
     std::fprintf(g_log, "**** Starting Zuvotrix SDK Log: %s\n", DateText().c_str());

@@ -2,6 +2,7 @@
 #include "engine/api/sdk_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +43,7 @@ protected:
         ::tzset();
         ::unlink(Path("a.txt").c_str());
         ::unlink(Path("b.txt").c_str());
+        ::unlink(Path("pipe.txt").c_str());
         ::rmdir(dir_.c_str());
     }
     std::string Path(const char* name) const { return dir_ + "/" + name; }
@@ -127,4 +129,11 @@ TEST(SdkLogDefault, DefaultPathIsInTheTemporaryFolder) {
     const std::string path = SdkLogDefaultPath();
     EXPECT_EQ(path.substr(path.size() - 13), "/zuvo_log.txt");
     EXPECT_EQ(path.find('\\'), std::string::npos);
+}
+
+// A pipe where the log would go is left alone instead of waited on; the log stays closed.
+TEST_F(SdkLogTest, APipeInTheLogsPlaceIsNotOpened) {
+    ASSERT_EQ(::mkfifo(Path("pipe.txt").c_str(), 0600), 0);
+    SdkLogOpen(Path("pipe.txt").c_str());
+    EXPECT_FALSE(SdkLogIsOpen());
 }
