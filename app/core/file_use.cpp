@@ -49,10 +49,12 @@ file_use_listing& file_use_listing::operator=(file_use_listing&& other) noexcept
     return *this;
 }
 
+bool IsSameFileInUse(const std::string& path, const std::string& file) { return SaveWouldReplace(path, file); }
+
 const file_in_use* FileReplacedBy(const std::string& target, const std::vector<file_in_use>& files) {
     if (target.empty()) return nullptr;
     for (const file_in_use& file : files)
-        if (SaveWouldReplace(target, file.path)) return &file;
+        if (IsSameFileInUse(target, file.path)) return &file;
     return nullptr;
 }
 

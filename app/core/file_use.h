@@ -68,6 +68,12 @@ struct file_write {
     bool ask_replace = true;
 };
 
+// True when path names the file `file` names, as the check below tells a file in use: by any
+// spelling, link, hard link or letter case the file system folds, also when the file is gone since
+// it was read. Opening finds the open document of a file by it, so one file is never two documents
+// (each of which the check would refuse to save as the other's file).
+bool IsSameFileInUse(const std::string& path, const std::string& file);
+
 // The first of files that writing at target would replace, by any spelling, link, hard link or
 // letter case the file system folds; null when none. Tools without a registry ask this too.
 const file_in_use* FileReplacedBy(const std::string& target, const std::vector<file_in_use>& files);

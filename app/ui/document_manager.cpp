@@ -12,6 +12,7 @@
 #include "app/core/command_router.h"
 #include "app/core/document_commands.h"
 #include "app/core/document_settings.h"
+#include "app/core/file_use.h"
 #include "app/core/marker_commands.h"
 #include "app/core/phonarc_doc.h"
 #include "app/core/phonarc_doc_flash.h"
@@ -88,8 +89,10 @@ CPhonarcView* TargetOf(const CDocManager& docs, CPhonarcView*) {
 bool CDocManager::OpenDocumentFile(const std::string& given) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(given, ec).lexically_normal().string();
+    // A file already open, by whatever name, brings its document forward: a second document of
+    // it could never be saved, each being the other's file to the writers.
     for (const entry& e : docs_) {
-        if (e.doc->path_name() == path) {
+        if (IsSameFileInUse(path, e.doc->path_name())) {
             frame_.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(e.frame->parentWidget()));
             return true;
         }

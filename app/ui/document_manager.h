@@ -37,7 +37,8 @@ public:
     void Install();
     CPhonarcDoc* Document() const override { return ActiveDocument(); }
     bool Recognising() const override;
-    // A path already open activates its frame. False when the file does not open.
+    // A file already open, by any spelling, link or hard link, activates its document's frame
+    // instead of opening a second document of it. False when the file does not open.
     bool OpenDocumentFile(const std::string& path);
     int DocumentCount() const { return static_cast<int>(docs_.size()); }
     CPhonarcDoc* ActiveDocument() const;

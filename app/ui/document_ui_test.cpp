@@ -8,12 +8,15 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QLocalSocket>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +37,7 @@
 #include "app/ui/phonarc_app.h"
 #include "app/ui/progress_dlg.h"
 #include "app/ui/qt_prompts.h"
+#include "app/ui/shell_open.h"
 #include "model/pub_queue.h"
 
 namespace {
@@ -283,6 +287,89 @@ TEST_F(DocumentUiTest, WritersRefuseTheFilesOfAnotherOpenDocument) {
     }
     prompts.answers = {PromptAnswer::No, PromptAnswer::No};
     EXPECT_TRUE(a.MainFrame()->close());
+}
+
+// One document per file: a results file or a recording that is open, named again by any spelling
+// (the same path, a folder and "..", a symbolic link, a hard link) through any way of opening (File
+// > Open, the recent list, a drop, a file sent to the running window), brings its document to the
+// front instead of making a second document of it. The one document then saves at exit.
+TEST_F(DocumentUiTest, AnOpenFileNamedByAnySpellingBringsItsDocumentToTheFront) {
+    const fs::path zuvo = folder / "take.zuvo";
+    std::ofstream(zuvo) << "version 1.2\naudio take.wav\nphn 0 100 50 AA\nend_markers\n";
+    fs::create_directories(folder / "sub");
+    for (const char* ext : {".zuvo", ".wav"}) {
+        fs::create_symlink("take" + std::string(ext), folder / ("link" + std::string(ext)));
+        fs::create_hard_link(folder / ("take" + std::string(ext)), folder / ("hard" + std::string(ext)));
+    }
+    const auto spellings = [&](const std::string& ext) {
+        return std::vector<std::string>{(folder / ("take" + ext)).string(), (folder / "sub" / ".." / ("take" + ext)).string(),
+                                        (folder / ("link" + ext)).string(), (folder / ("hard" + ext)).string()};
+    };
+    // The recent list as left by earlier runs that opened the files under these names.
+    std::vector<std::string> recent = spellings(".zuvo");
+    for (const std::string& s : spellings(".wav")) recent.push_back(s);
+    for (size_t i = 0; i < recent.size(); ++i) profile.WriteString("Recent File List", "File" + std::to_string(i + 1), recent[i]);
+
+    // The results file from the command line, its recording from the menu: two files, two documents.
+    CPhonarcApp& a = Start({QString::fromStdString(zuvo.string())});
+    ASSERT_EQ(a.DocumentCount(), 1);
+    CPhonarcDoc* const results_doc = a.Documents()->ActiveDocument();
+    prompts.files = {Wav()};
+    a.Router().Execute(cmd::FileOpen);
+    ASSERT_EQ(a.DocumentCount(), 2);
+    CPhonarcDoc* const recording_doc = a.Documents()->ActiveDocument();
+    ASSERT_EQ(recording_doc->path_name(), Wav());
+    const QString server = QStringLiteral("murmurex-test-%1-spellings").arg(::getpid());
+    ASSERT_NE(ListenForShellOpens(a, server), nullptr);
+    QMenu* recent_menu = CMainFrame::SubMenuOf(a.MainFrame()->MenuOf("File"), "Recent File");
+    ASSERT_NE(recent_menu, nullptr);
+
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> routes = {
+        {"File > Open",
+         [&](const std::string& path) {
+             prompts.files = {path};
+             a.Router().Execute(cmd::FileOpen);
+         }},
+        {"the recent list",
+         [&](const std::string& path) {
+             for (QAction* action : recent_menu->actions())
+                 if (action->text().endsWith(" " + QString::fromStdString(path))) return action->trigger();
+             ADD_FAILURE() << "no recent entry " << path;
+         }},
+        {"a drop", [&](const std::string& path) { emit a.MainFrame()->FileDropped(QString::fromStdString(path)); }},
+        {"a file sent to the running window",
+         [&](const std::string& path) {
+             QLocalSocket socket;
+             socket.connectToServer(server);
+             ASSERT_TRUE(socket.waitForConnected(1000));
+             socket.write("murmurex-open 1\n" + QUrl::toPercentEncoding(QString::fromStdString(path)) + "\n\n");
+             QTRY_VERIFY(socket.state() == QLocalSocket::UnconnectedState);
+             QTest::qWait(20);  // the files open at the next turn of the event loop
+         }},
+    };
+    for (const auto& [route, open] : routes) {
+        for (size_t i = 0; i < 4; ++i) {
+            for (const char* ext : {".zuvo", ".wav"}) {
+                const std::string path = spellings(ext)[i];
+                SCOPED_TRACE(std::string(route) + ": " + path);
+                prompts.messages.clear();
+                open(path);
+                EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+                ASSERT_EQ(a.DocumentCount(), 2);
+                EXPECT_EQ(a.Documents()->ActiveDocument(), std::string(ext) == ".wav" ? recording_doc : results_doc);
+            }
+        }
+    }
+
+    // Exit's save question answered Yes saves the one document of the results file.
+    Edit(*results_doc);
+    prompts.messages.clear();
+    prompts.answers = {PromptAnswer::Yes};
+    EXPECT_TRUE(a.MainFrame()->close());
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{"Save changes to take.zuvo?"});
+    std::ifstream in(zuvo);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(saved.find("hello"), std::string::npos) << saved;
 }
 
 // The save dialog itself never asks to replace a file: the writers ask, after refusing a file in

@@ -65,24 +65,34 @@ TEST_F(ShellOpenTest, SecondStartHandsItsFileToTheRunningProgramAndEnds) {
     EXPECT_FALSE(other.Listen(name));
 
     // The second program gets a path relative to its own folder, as a desktop may pass it.
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
-    second.setProcessEnvironment(env);
-    second.setWorkingDirectory(QString::fromStdString(folder.string()));
-    second.start(MURMUREX_PROGRAM, {"--instance=" + name, "take.wav"});
-    ASSERT_TRUE(second.waitForStarted());
-    // This event loop must run for the running program to answer.
-    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished();
-    }
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const auto second_start = [&](const QString& file) {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(QString::fromStdString(folder.string()));
+        second.start(MURMUREX_PROGRAM, {"--instance=" + name, file});
+        ASSERT_TRUE(second.waitForStarted());
+        // This event loop must run for the running program to answer.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+        }
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    };
+    second_start("take.wav");
     QTRY_COMPARE(app->DocumentCount(), 1);
     EXPECT_EQ(app->Documents()->ActiveDocument()->path_name(), (folder / "take.wav").string());
+    EXPECT_TRUE(prompts.messages.empty());
+
+    // The same file through a link is the document already open, not a second one.
+    fs::create_symlink("take.wav", folder / "link.wav");
+    second_start("link.wav");
+    QTest::qWait(50);  // the hand-over opens at the next turn of the event loop
+    EXPECT_EQ(app->DocumentCount(), 1);
     EXPECT_TRUE(prompts.messages.empty());
 }
 
