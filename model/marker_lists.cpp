@@ -3,6 +3,8 @@
 #include "model/marker_lists.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 bool clamp_set_end(marker_base& m, int time) {
     m.set_end(std::max(time, static_cast<int>(m.start)));
@@ -172,6 +174,18 @@ bool og_marker_list::move_start(og_marker* m, int new_start) {
 bool og_marker_list::move(og_marker* m, int delta) { return move_by(*this, m, delta); }
 
 // ---- events ----
+
+void event_marker_list::erase_old_copies(const marker_list<og_marker>& placed, int s, int e) {
+    if (placed.empty() || s > e) return;
+    std::set<std::string> labels;
+    for (const og_marker& m : placed) labels.insert(m.label);
+    auto stop = begin();
+    while (stop != end() && stop->start <= e) ++stop;
+    auto kept = std::remove_if(begin(), stop, [&](const og_marker& m) {
+        return overlaps_range(m, s, e) && labels.count(m.label) != 0;
+    });
+    std::vector<og_marker>::erase(kept, stop);
+}
 
 bool event_marker_list::move_start(og_marker* m, int new_start) {
     if (!m || new_start > m->end) return false;

@@ -262,6 +262,12 @@ public:
         insert_sorted(other);
     }
 
+    // Removes the own events in [s, e] (overlapping it, edges included) that carry the label of
+    // one of placed's events: the old copies of the events a new run over that audio placed,
+    // wherever the last run or the user left them. Events with any other label stay, and nothing
+    // goes when placed is empty.
+    void erase_old_copies(const marker_list<og_marker>& placed, int s, int e);
+
     // Refused when the new start is after the end.
     bool move_start(og_marker* m, int new_start);
     // Refused for a null marker.

@@ -337,6 +337,33 @@ TEST(WordMerge, KeepsWordsThatOnlyTouchTheIncomingExtentAndEventsDoNot) {
     }
 }
 
+// The old copies of the events a run placed are the events with their labels in the aligned audio,
+// edges included; events with other labels stay, and so do ones outside that audio.
+TEST(EventOldCopies, GoByLabelInsideTheAlignedAudioOnly) {
+    const std::initializer_list<item> own = {{"<a>", 90, 90},   {"<a>", 100, 100}, {"<wave>", 150, 400},
+                                             {"<a>", 250, 320}, {"<a>", 300, 300}, {"<a>", 301, 350}};
+    const char* all = "<a>[90,90] <a>[100,100] <wave>[150,400] <a>[250,320] <a>[300,300] <a>[301,350]";
+    struct {
+        const char* what;
+        std::initializer_list<item> placed;
+        const char* expected;
+    } cases[] = {
+        {"nothing placed", {}, all},
+        {"a placed label, on the edges and across one",
+         {{"<a>", 200, 200}},
+         "<a>[90,90] <wave>[150,400] <a>[301,350]"},
+        {"only the labels placed",
+         {{"<wave>", 180, 180}},
+         "<a>[90,90] <a>[100,100] <a>[250,320] <a>[300,300] <a>[301,350]"},
+        {"a label no event has", {{"<smile/>", 200, 200}}, all},
+    };
+    for (const auto& c : cases) {
+        event_marker_list events = make<event_marker_list>(own);
+        events.erase_old_copies(make<event_marker_list>(c.placed), 100, 300);
+        EXPECT_EQ(describe(events), c.expected) << c.what;
+    }
+}
+
 enum class op { start, end, move };
 
 struct move_case {

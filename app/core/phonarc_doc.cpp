@@ -141,11 +141,12 @@ void CPhonarcDoc::ApplyRecognitionTrack(const std::string& name, const app_sync_
     const int index = GetRecognitionTrack();
     app_sync_results working = tracks_[index];
     if (!keep_text_markers) {
-        // The run read the script's events anew for all of this audio: one it did not place again
-        // (the script changed, or it lands a few ms from the last run's) is stale. One with a
-        // length that only touches the audio from outside lies beside it, as a selection has it.
-        working.punctuation.erase_picked(aligned_start, aligned_end);
-        working.xml_events.erase_picked(aligned_start, aligned_end);
+        // An event the run placed again has its old copy in this audio, maybe a few ms from the
+        // new one or lengthened by the user; the merge alone would keep it beside the new one.
+        // Events with labels the run does not place stay: ones the user added, and the markup of
+        // the script outside the aligned piece, even on the piece's edge.
+        working.punctuation.erase_old_copies(fresh.punctuation, aligned_start, aligned_end);
+        working.xml_events.erase_old_copies(fresh.xml_events, aligned_start, aligned_end);
     }
     working.merge(fresh, keep_text_markers);
     CommitTrackEdit(name, working, index, -1, -1, group);

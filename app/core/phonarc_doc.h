@@ -87,9 +87,9 @@ public:
                          multi_action* group = nullptr);
     // The finished track of a recognition run (phonemes, text markers, articulation keys) merged
     // into the recognition track as one undoable step; nothing is generated again here. Unless
-    // keep_text_markers, the run's punctuation and markup events replace the events of the audio
-    // it aligned, [aligned_start, aligned_end] in ms, as a selection of it picks them
-    // (picked_by_selection).
+    // keep_text_markers, the run's punctuation and markup events merge over their own extent, and
+    // the old events with their labels in the audio it aligned, [aligned_start, aligned_end] in
+    // ms, go first (erase_old_copies).
     void ApplyRecognitionTrack(const std::string& name, const app_sync_results& fresh, bool keep_text_markers,
                                int aligned_start, int aligned_end, multi_action* group = nullptr);
     // A copy of the document's articulator (frame rate applied) for a run on another thread; null

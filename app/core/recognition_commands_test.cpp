@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "app/core/document_test_support.h"
@@ -267,15 +268,18 @@ TEST_F(RecognitionCommandsTest, AligningAScriptWithMarkupAgainKeepsOneEventEach)
     EXPECT_EQ(xml_lines, 1);
 }
 
-// The event dialog of Markers > Edit Event, answering with a duration.
-class duration_dialogs : public marker_command_dialogs {
+// The event dialog of Markers > Add Event and Edit Event, answering with a label (when one is
+// given) and a duration.
+class event_dialogs : public marker_command_dialogs {
 public:
     bool EditGesture(FGesture*) override { return false; }
-    bool EditEvent(std::string*, int* shown) override {
+    bool EditEvent(std::string* text, int* shown) override {
+        if (!label.empty()) *text = label;
         *shown = duration;
         return true;
     }
     bool ChooseDeleteMask(bool, uint32_t*) override { return false; }
+    std::string label;
     int duration = 0;
 };
 
@@ -287,125 +291,169 @@ std::string Events(const app_sync_results& track) {
     return out;
 }
 
-int XmlLines(const std::string& file) {
-    std::istringstream lines(file);
-    int n = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("xml ", 0) == 0) ++n;
-    return n;
+// The events of a saved results file as it reads back.
+std::string SavedEvents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    sync_results_file file;
+    std::ostringstream errors;
+    EXPECT_TRUE(file.read(in, errors)) << errors.str();
+    return Events(file.results);
 }
 
-// An event the user gave a length (with Edit Event, or by dragging an edge) is the one the run
-// places again at its start or end: aligning again shows and saves the new one only.
-TEST_F(RecognitionCommandsTest, AligningAgainReplacesAnEventTheUserLengthened) {
+// A run, over the whole recording or a piece of it, replaces the old copies of the events it
+// places again: the last run's, also a few ms from the new ones, and one the user lengthened (Edit
+// Event, an edge dragged). Every other event stays: the user's own, and the markup of the script
+// that a run over a piece did not align, even on the edge of that piece. Each row ends with the
+// events it had before the later runs, one of each label, shown and saved.
+TEST_F(RecognitionCommandsTest, ARunReplacesTheOldCopiesOfTheEventsItPlacesAndNoOthers) {
     fake_script script(doc_.get());
-    script.text = "<happy> Yang spragg on frain to <sad> noyd rynearson?";
     recognition_context context;
     context.script = &script;
     document_test::selection_view view(doc_.get());
     doc_->AddView(&view);
     doc_->SetSelectionSource(&view);
-    const auto event = [&](const std::string& label) {
-        const auto& events = Track().xml_events;
-        const auto at = std::find_if(events.begin(), events.end(), [&](const og_marker& m) { return m.label == label; });
-        return at == events.end() ? og_marker(-1, -1, "") : *at;
+    const std::string smile = "Yang spragg <smile/>on frain to noyd rynearson?";
+    const std::string moods = "<happy> Yang spragg on frain to <sad> noyd rynearson?";
+    const std::string plain = "Yang spragg on frain to noyd rynearson?";
+
+    const auto align = [&] {
+        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0)
+            << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
     };
+    const auto whole = [&](const std::string& text) {
+        return std::function<void()>([&, text] {
+            script.text = text;
+            script.mode = alignment_mode::all;
+            align();
+        });
+    };
+    // Aligns the selected part of the script with the audio [from_ms, to_ms].
+    const auto align_piece = [&](const std::string& text, const std::string& selected, alignment_mode mode,
+                                 int from_ms, int to_ms) {
+        script.text = text;
+        script.mode = mode;
+        script.sel_start = static_cast<int32_t>(text.find(selected));
+        script.sel_end = script.sel_start + static_cast<int32_t>(selected.size());
+        view.SelectMs(from_ms, to_ms);
+        align();
+    };
+    // The audio of words of the last run, as double-clicking them selects it.
+    const auto word = [&](const std::string& label) {
+        for (const og_marker& w : Track().words)
+            if (w.label == label) return w;
+        ADD_FAILURE() << "no word " << label;
+        return og_marker(0, 0, "");
+    };
+    const auto piece = [&](const std::string& text, const std::string& first, const std::string& last,
+                           alignment_mode mode) {
+        return std::function<void()>([&, text, first, last, mode] {
+            const std::string selected = first == last ? first : first + " " + last;
+            align_piece(text, selected, mode, word(first).start, word(last).end);
+        });
+    };
+    // A piece of the smiling script aligned with the audio a user picked, after which the audio
+    // holds the one <smile/> this run placed.
+    const auto smile_piece = [&](const std::string& selected, int from_ms, int to_ms) {
+        return std::function<void()>([&, selected, from_ms, to_ms] {
+            align_piece(smile, selected, alignment_mode::selection, from_ms, to_ms);
+            int inside = 0;
+            for (const og_marker& m : Track().xml_events)
+                inside += m.label == "<smile/>" && m.start >= from_ms && m.start <= to_ms;
+            EXPECT_EQ(inside, 1) << "the selected audio holds the event this run placed only";
+        });
+    };
+    const auto add_event = [&](const char* label, int from_ms, int to_ms) {
+        return std::function<void()>([&, label, from_ms, to_ms] {
+            view.SelectMs(from_ms, to_ms);
+            event_dialogs dialogs;
+            dialogs.label = label;
+            dialogs.duration = to_ms - from_ms;
+            OnAddEvent(*doc_, dialogs);
+        });
+    };
+    const auto event = [&](const std::string& label) {
+        for (const og_marker& m : Track().xml_events)
+            if (m.label == label) return m;
+        return og_marker(-1, -1, "");
+    };
+    // An edit of the events that the next run undoes.
+    const auto edit = [&](std::function<void()> change) {
+        return std::function<void()>([&, change] {
+            const std::string was = Events(Track());
+            change();
+            EXPECT_NE(Events(Track()), was) << "the edit changed nothing";
+        });
+    };
+
     struct {
         const char* what;
-        std::function<void()> edit;
-    } cases[] = {
+        std::vector<std::function<void()>> before;  // gives the events the row ends with
+        std::vector<std::function<void()>> then;    // leaves them as they are
+    } rows[] = {
         {"Edit Event gives <sad> 300 ms",
-         [&] {
-             const og_marker sad = event("<sad>");
-             view.SelectMs(sad.start, sad.start);
-             duration_dialogs dialogs;
-             dialogs.duration = 300;
-             OnEditEvent(*doc_, dialogs);
-         }},
+         {whole(moods)},
+         {edit([&] {
+              view.SelectMs(event("<sad>").start, event("<sad>").start);
+              event_dialogs dialogs;
+              dialogs.duration = 300;
+              OnEditEvent(*doc_, dialogs);
+          }),
+          whole(moods)}},
         {"<sad>'s start edge dragged left",
-         [&] {
-             app_sync_results copy = Track();
-             og_marker* sad = copy.xml_events.find_id(event("<sad>").id);
-             ASSERT_TRUE(copy.xml_events.move_start(sad, sad->start - 120));
-             doc_->CommitTrackEdit("Move", copy, 1, -1, -1);
-         }},
+         {whole(moods)},
+         {edit([&] {
+              app_sync_results copy = Track();
+              og_marker* sad = copy.xml_events.find_id(event("<sad>").id);
+              ASSERT_TRUE(copy.xml_events.move_start(sad, sad->start - 120));
+              doc_->CommitTrackEdit("Move", copy, doc_->GetRecognitionTrack(), -1, -1);
+          }),
+          whole(moods)}},
         {"<happy>'s end edge dragged right",
-         [&] {
-             app_sync_results copy = Track();
-             og_marker* happy = copy.xml_events.find_id(event("<happy>").id);
-             clamp_set_end(*happy, happy->end + 150);
-             doc_->CommitTrackEdit("Move", copy, 1, -1, -1);
-         }},
+         {whole(moods)},
+         {edit([&] {
+              app_sync_results copy = Track();
+              og_marker* happy = copy.xml_events.find_id(event("<happy>").id);
+              clamp_set_end(*happy, happy->end + 150);
+              doc_->CommitTrackEdit("Move", copy, doc_->GetRecognitionTrack(), -1, -1);
+          }),
+          whole(moods)}},
+        {"earlier runs' <smile/> a few ms away, and the user's <wave> touching a selection",
+         {whole(smile), add_event("<wave>", 1100, 1300)},
+         {smile_piece("spragg <smile/>on", 270, 585), smile_piece("<smile/>on frain", 585, 1100),
+          whole(smile)}},
+        {"\"spragg\" aligned again beside the <smile/> on its end",
+         {whole(smile)},
+         {piece(smile, "spragg", "spragg", alignment_mode::selection)}},
+        {"\"on frain\" aligned again beside the <smile/> on its start",
+         {whole(smile)},
+         {piece(smile, "on", "frain", alignment_mode::selection)}},
+        {"the cue segment \"spragg\" aligned again",
+         {whole(smile)},
+         {piece(smile, "spragg", "spragg", alignment_mode::cue_segment)}},
+        {"the user's <wave> and a script without markup",
+         {whole(plain), add_event("<wave>", 1000, 1200)},
+         {whole(plain)}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        script.mode = alignment_mode::all;
-        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0) << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
-        ASSERT_EQ(Track().xml_events.size(), 2u);
-        const std::string aligned = Events(Track());
-        c.edit();
-        ASSERT_NE(Events(Track()), aligned) << "the edit changed nothing";
-        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0);
-        EXPECT_EQ(Events(Track()), aligned);
-        const fs::path saved = dir_ / "take.zuvo";
-        ASSERT_TRUE(doc_->OnSaveDocument(saved.string()));
-        EXPECT_EQ(XmlLines(ReadText(saved)), 2);
-    }
-    doc_->RemoveView(&view);
-}
-
-// A run over a selection replaces the events of the audio it aligned, not only those at its new
-// events' own times: an event of an earlier run a few ms away is gone once that audio is aligned
-// again, whole or in part. An event the user gave a length that only touches the selected audio
-// from outside lies beside it and stays.
-TEST_F(RecognitionCommandsTest, ARunReplacesTheEventsOfTheAudioItAligned) {
-    fake_script script(doc_.get());
-    recognition_context context;
-    context.script = &script;
-    document_test::selection_view view(doc_.get());
-    doc_->AddView(&view);
-    doc_->SetSelectionSource(&view);
-    const std::string whole = "Yang spragg <smile/>on frain to noyd rynearson?";
-    struct {
-        const char* text;  // the script's selected text; all of it for a whole run
-        int from_ms, to_ms;
-        bool user_event_stays;  // the user's <wave> [1100, 1300] after the run
-    } runs[] = {
-        {"", 0, 0, false},
-        {"spragg <smile/>on", 270, 585, true},
-        {"<smile/>on frain", 585, 1100, true},
-        {"", 0, 0, false},
-    };
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.text);
-        script.tags_made.clear();
-        if (*run.text) {
-            script.text = run.text;
-            script.mode = alignment_mode::selection;
-            script.sel_start = 0;
-            script.sel_end = static_cast<int32_t>(script.text.size());
-            view.SelectMs(run.from_ms, run.to_ms);
-        } else {
-            script.text = whole;
-            script.mode = alignment_mode::all;
-        }
-        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0) << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
-        EXPECT_EQ(Events(Track()).find("<wave>[1100,1300]") != std::string::npos, run.user_event_stays);
-        if (*run.text) {
-            int inside = 0;
-            for (const og_marker& m : Track().xml_events) inside += m.label == "<smile/>" && m.start >= run.from_ms && m.start <= run.to_ms;
-            EXPECT_EQ(inside, 1) << "the selected audio holds the event this run placed only";
-        } else if (&run == &runs[0]) {
-            app_sync_results copy = Track();
-            copy.xml_events.insert_sorted(std::vector<og_marker>{og_marker(1100, 1300, "<wave>")});
-            doc_->CommitTrackEdit("Add Event", copy, 1, -1, -1);
-        }
-    }
-    ASSERT_EQ(Track().xml_events.size(), 1u);
-    EXPECT_EQ(Track().punctuation.size(), 1u);
     const fs::path saved = dir_ / "take.zuvo";
-    ASSERT_TRUE(doc_->OnSaveDocument(saved.string()));
-    EXPECT_EQ(XmlLines(ReadText(saved)), 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        doc_->CommitTrackEdit("Clear", app_sync_results(), doc_->GetRecognitionTrack(), -1, -1);
+        for (const auto& step : row.before) {
+            step();
+            if (HasFatalFailure()) return;
+        }
+        const std::string events = Events(Track());
+        std::set<std::string> labels;
+        for (const auto* list : {&Track().punctuation, &Track().xml_events})
+            for (const og_marker& m : *list) ASSERT_TRUE(labels.insert(m.label).second) << events;
+        for (const auto& step : row.then) {
+            step();
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_EQ(Events(Track()), events);
+        ASSERT_TRUE(doc_->OnSaveDocument(saved.string()));
+        EXPECT_EQ(SavedEvents(saved), events);
+    }
     doc_->RemoveView(&view);
 }
 
