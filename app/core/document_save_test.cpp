@@ -3,6 +3,11 @@
 // check against the files any open document or the shown head uses.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -33,6 +38,99 @@ protected:
         edited.words.push_back(og_marker(0, 100, "edited"));
         doc->CommitTrackEdit("Edit", edited, 1, -1, -1);
         return doc;
+    }
+
+    // A target every writer fails to write, and what the failure message says of it.
+    struct failing_target {
+        const char* what;
+        std::string path;
+        std::string reason;
+        // Written under a file size limit of a few bytes: the write is cut off part-way after the
+        // temporary file was made, as a full disk cuts it off.
+        bool cut_off = false;
+    };
+
+    // The script editor holds the user's script, opened from a folder nothing else lists, and the
+    // document its results file. Each writer's failed Save As onto each target leaves both names as
+    // they were: the next Save of each goes to its own file unasked, and each file stays guarded
+    // against the other writer. The message names the target and why it failed.
+    void ExpectFailedWritesKeepTheirNames(const std::vector<failing_target>& targets) {
+        auto a = OpenTake();
+        ASSERT_TRUE(a);
+        const std::string results = (dir_ / "take.zuvo").string();
+        prompts_.files = {results};
+        ASSERT_TRUE(a->OnFileSaveAs());
+        fs::create_directories(dir_ / "lines");
+        const std::string script = (dir_ / "lines" / "my_script.txt").string();
+        std::ofstream(script) << "the words as they were\n";
+        memory_edit_control control;
+        CTranscriptionView editor(control, {});
+        transcription_host script_host;
+        script_host.prompts = &prompts_;
+        script_host.document = a.get();
+        script_host.document_name = [&a] { return a->UserName(); };
+        editor.SetHost(script_host);
+        editor.SetOwner(static_cast<sync_track_target*>(a.get()));
+        ASSERT_TRUE(editor.OpenScriptFile(script));
+        editor.SetInitialText("the edited script\n");
+
+        const struct {
+            const char* writer;
+            std::function<bool()> save_as;
+        } writers[] = {
+            {"Save Text Transcription As", [&] { return editor.OnSaveTextTranscriptionAs(); }},
+            {"Save As", [&] { return a->OnFileSaveAs(); }},
+        };
+        for (const auto& w : writers) {
+            for (const failing_target& t : targets) {
+                SCOPED_TRACE(std::string(w.writer) + " onto " + t.what);
+                prompts_.messages.clear();
+                prompts_.files = {t.path};
+                prompts_.answers = {PromptAnswer::No};  // no other name
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                const rlimit small{4, limit.rlim_max};
+                void (*handler)(int) = SIG_DFL;
+                if (t.cut_off) {
+                    handler = std::signal(SIGXFSZ, SIG_IGN);
+                    ::setrlimit(RLIMIT_FSIZE, &small);
+                }
+                const bool saved = w.save_as();
+                if (t.cut_off) {
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                    std::signal(SIGXFSZ, handler);
+                }
+                EXPECT_FALSE(saved);
+                ASSERT_EQ(prompts_.messages.size(), 1u);
+                EXPECT_EQ(prompts_.messages[0].rfind("Sorry, " + t.path + " could not be saved:\n", 0), 0u)
+                    << prompts_.messages[0];
+                EXPECT_NE(prompts_.messages[0].find(t.reason), std::string::npos) << prompts_.messages[0];
+                EXPECT_EQ(editor.file_name(), script);
+                EXPECT_EQ(a->path_name(), results);
+
+                // Each file is still guarded against the other writer.
+                prompts_.messages.clear();
+                prompts_.files = {script, results};
+                prompts_.answers = {PromptAnswer::Yes, PromptAnswer::Yes};
+                EXPECT_FALSE(a->OnFileSaveAs());
+                EXPECT_FALSE(editor.OnSaveTextTranscriptionAs());
+                ASSERT_EQ(prompts_.messages.size(), 2u);
+                EXPECT_NE(prompts_.messages[0].find("it is the script file of " + a->UserName()), std::string::npos)
+                    << prompts_.messages[0];
+                EXPECT_NE(prompts_.messages[1].find("it is the results file of " + a->UserName()), std::string::npos)
+                    << prompts_.messages[1];
+                EXPECT_EQ(ReadFile(results).rfind("version", 0), 0u);
+
+                // The next Save of each goes to its own file, unasked.
+                std::ofstream(script) << "the words as they were\n";
+                prompts_.messages.clear();
+                prompts_.files.clear();
+                EXPECT_TRUE(editor.OnSaveTextTranscription());
+                EXPECT_TRUE(a->OnFileSave());
+                EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0];
+                EXPECT_EQ(ReadFile(script), "the edited script\n");
+            }
+        }
     }
 };
 
@@ -130,6 +228,43 @@ TEST_F(DocumentSaveTest, SaveOntoTheFlashTemplateIsRefused) {
         << prompts_.messages[0];
     EXPECT_EQ(ReadFile(swf), bytes);
     EXPECT_TRUE(doc.OnSaveDocument(zuvo.string()));
+}
+
+// Writing where the write fails, in every way a test can make fail, also for root: a name past
+// the folder's limit, links in a loop, a folder under an ordinary file, a pipe, a folder, and a
+// write cut off part-way.
+TEST_F(DocumentSaveTest, AFailedWriteKeepsEveryWritersNameAndItsGuard) {
+    const std::string long_name = (dir_ / (std::string(300, 'n') + ".txt")).string();
+    fs::create_symlink(dir_ / "loop_b.txt", dir_ / "loop_a.txt");
+    fs::create_symlink(dir_ / "loop_a.txt", dir_ / "loop_b.txt");
+    std::ofstream(dir_ / "plain.txt") << "plain\n";
+    const std::string pipe = (dir_ / "pipe.txt").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(dir_ / "folder.txt");
+    ExpectFailedWritesKeepTheirNames({
+        {"a name past 255 bytes", long_name, "File name too long"},
+        {"links in a loop", (dir_ / "loop_a.txt").string(), "its symbolic links lead round in a loop"},
+        {"a folder under an ordinary file", (dir_ / "plain.txt" / "x.txt").string(), "Not a directory"},
+        {"a pipe", pipe, "is a pipe, not an ordinary file"},
+        {"a folder", (dir_ / "folder.txt").string(), "is a folder, not an ordinary file"},
+        {"a write cut off part-way", (dir_ / "cut.txt").string(), "File too large", true},
+    });
+    EXPECT_FALSE(fs::exists(dir_ / "cut.txt"));
+    EXPECT_EQ(ReadFile(dir_ / "plain.txt"), "plain\n");
+}
+
+// A folder the user may not write to: root writes there all the same.
+TEST_F(DocumentSaveTest, AFailedWriteIntoAReadOnlyFolderKeepsEveryWritersName) {
+    const fs::path shut = dir_ / "shut";
+    fs::create_directories(shut);
+    fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(shut.c_str(), W_OK) == 0) {
+        fs::permissions(shut, fs::perms::owner_all);
+        GTEST_SKIP() << "this user (root) writes into a folder without write permission, so no save fails there";
+    }
+    ExpectFailedWritesKeepTheirNames({{"a read-only folder", (shut / "x.txt").string(), "Permission denied"}});
+    fs::permissions(shut, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(shut));
 }
 
 }  // namespace

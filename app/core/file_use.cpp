@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/core/prompts.h"
+#include "engine/util/file_utils.h"
 #include "platform/safe_save.h"
 
 files_in_use& files_in_use::Program() {
@@ -87,4 +88,10 @@ bool ConfirmFileWrite(const file_write& write, IPrompts& prompts, const files_in
     if (write.ask_replace && ::stat(write.target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return prompts.MessageBox(ReplaceQuestion(write.target), PromptButtons::YesNo) == PromptAnswer::Yes;
     return true;
+}
+
+std::string FileWriteFailure(const std::string& target, const std::string& save_error) {
+    if (const std::string what = NotOrdinaryFileText(target); !what.empty())
+        return "Cannot save \"" + target + "\": it " + what + ".";
+    return save_error;
 }

@@ -89,3 +89,8 @@ bool ConfirmFileWrite(const file_write& write, IPrompts& prompts,
 
 // The question asked before an existing file is replaced.
 std::string ReplaceQuestion(const std::string& target);
+
+// Why the safe save of target failed, naming the file, for the writer's message: where the path
+// names no ordinary file (a pipe, a device, a folder, links in a loop) what it names, in the words
+// the readers use for such a path; otherwise the safe save's own reason (save_error).
+std::string FileWriteFailure(const std::string& target, const std::string& save_error);

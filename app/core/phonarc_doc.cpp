@@ -384,7 +384,7 @@ bool CPhonarcDoc::OnSaveDocument(const std::string& path, bool ask_replace) {
         },
         &save_error);
     if (!ok) {
-        const std::string& why = writer_error.empty() ? save_error : writer_error;
+        const std::string why = writer_error.empty() ? FileWriteFailure(path, save_error) : writer_error;
         ShowMessage("Sorry, " + path + " could not be saved:\n" + why + "\n\nThe file on disk was not changed.");
         return false;
     }

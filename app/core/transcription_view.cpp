@@ -31,6 +31,11 @@ std::string MakeCutTag(int32_t ms) {
     return tag;
 }
 
+std::string ScriptSaveFailedMessage(const std::string& path, const std::string& save_error) {
+    return "Sorry, " + path + " could not be saved:\n" + FileWriteFailure(path, save_error) +
+           "\n\nWould you like to save this file as a different name?";
+}
+
 // ---- CBEOpenScriptAction ----
 
 CBEOpenScriptAction::CBEOpenScriptAction(CBetterEditView* view, std::string text)
@@ -194,14 +199,25 @@ bool CTranscriptionView::ConfirmScriptWrite(const std::string& path, bool ask_re
 
 const void* CTranscriptionView::ScriptOwner() const { return host_.document ? host_.document : this; }
 
+bool CTranscriptionView::WriteScriptTo(const std::string& path) {
+    std::string error;
+    // A target that could not be written never becomes the editor's file: the next Save would go
+    // there, and the writers' check would guard it instead of the script the user has.
+    if (SaveScriptFile(path, &error)) {
+        file_name_ = path;
+        return true;
+    }
+    if (host_.prompts &&
+        host_.prompts->MessageBox(ScriptSaveFailedMessage(path, error), PromptButtons::YesNo) == PromptAnswer::Yes)
+        return OnSaveTextTranscriptionAs();
+    return false;
+}
+
 bool CTranscriptionView::OnSaveTextTranscription() {
     if (file_name_.empty()) return OnSaveTextTranscriptionAs();
     // The editor's own file may since have become another document's recording or results.
     if (host_.prompts && !ConfirmScriptWrite(file_name_, false)) return false;
-    if (SaveScriptFile(file_name_)) return true;
-    if (host_.prompts && host_.prompts->MessageBox(kTextSaveScriptFailed, PromptButtons::YesNo) == PromptAnswer::Yes)
-        return OnSaveTextTranscriptionAs();
-    return false;
+    return WriteScriptTo(file_name_);
 }
 
 bool CTranscriptionView::OnSaveTextTranscriptionAs() {
@@ -220,9 +236,5 @@ bool CTranscriptionView::OnSaveTextTranscriptionAs() {
     if (!path || path->empty()) return false;
     // Refused or not agreed: the editor keeps the file it had.
     if (!ConfirmScriptWrite(*path, true)) return false;
-    file_name_ = *path;
-    if (SaveScriptFile(file_name_)) return true;
-    if (host_.prompts->MessageBox(kTextSaveScriptFailed, PromptButtons::YesNo) == PromptAnswer::Yes)
-        return OnSaveTextTranscriptionAs();
-    return false;
+    return WriteScriptTo(*path);
 }

@@ -15,10 +15,11 @@ class CMemoryPCMStream;
 class IPrompts;
 
 constexpr const char* kTextReadScriptFailed = "Sorry, an error occurred trying to read in the specified file";
-constexpr const char* kTextSaveScriptFailed =
-    "Sorry, the specified file cannot be saved and may be read only.\n\nWould you like to save this file as a "
-    "different name?";
 constexpr const char* kScriptFileFilter = "Text Files (*.txt)|*.txt||";
+
+// The question after the script could not be saved at path, naming the file and why (save_error:
+// the safe save's reason).
+std::string ScriptSaveFailedMessage(const std::string& path, const std::string& save_error);
 
 // What the editor needs of its document. Each function may be empty.
 struct transcription_host {
@@ -88,6 +89,9 @@ public:
 private:
     // The door of the script's saves; ask_replace for a name just chosen.
     bool ConfirmScriptWrite(const std::string& path, bool ask_replace) const;
+    // Writes the script at path and only then takes path as the editor's file; a failure says
+    // why and offers another name.
+    bool WriteScriptTo(const std::string& path);
     // Whose script files the editor may save over: its document's, or its own without one.
     const void* ScriptOwner() const;
 

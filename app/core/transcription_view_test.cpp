@@ -194,13 +194,18 @@ TEST(TranscriptionViewTest, FileCommandsAskAndReportAsTheyShould) {
     EXPECT_TRUE(ed.view.OnSaveTextTranscription());
     EXPECT_EQ(ed.prompts.fileRequests.size(), 1u);
 
-    // A file that can't be written asks whether to save under another name; No gives up.
+    // A file that can't be written is named with the reason, and the editor asks whether to save
+    // under another name; No gives up, and the editor still has no file.
     script_editor blocked("x");
-    blocked.prompts.files.push_back((dir.path / "no_such_dir" / "x.txt").string());
+    const std::string unwritable = (dir.path / "no_such_dir" / "x.txt").string();
+    blocked.prompts.files.push_back(unwritable);
     blocked.prompts.answers.push_back(PromptAnswer::No);
     EXPECT_FALSE(blocked.view.OnSaveTextTranscriptionAs());
     ASSERT_EQ(blocked.prompts.messages.size(), 1u);
-    EXPECT_EQ(blocked.prompts.messages[0], kTextSaveScriptFailed);
+    EXPECT_EQ(blocked.prompts.messages[0],
+              ScriptSaveFailedMessage(unwritable, "Cannot create a file in the folder of \"" + unwritable +
+                                                      "\": No such file or directory"));
+    EXPECT_EQ(blocked.view.file_name(), "");
 
     // A file that can't be read is reported and leaves the script as it was, with no undo step.
     script_editor reader("keep");

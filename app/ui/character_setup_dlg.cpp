@@ -138,7 +138,9 @@ bool CZuvoChrSetupDlg::WriteCharacterFile() {
         }
         if (!ConfirmFileWrite(write, prompts_)) return false;
     }
-    if (!text || !SaveBytesSafely(path, *text, &error)) {
+    const bool saved = text && SaveBytesSafely(path, *text, &error);
+    if (text && !saved) error = FileWriteFailure(path, error);
+    if (!saved) {
         const std::string message = "The character file '" + path + "' cannot be written: " + error;
         message_->setText(QString::fromStdString(message));
         prompts_.MessageBox(message, PromptButtons::Ok);

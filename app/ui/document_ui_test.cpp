@@ -28,6 +28,7 @@
 #include "app/core/phonarc_doc.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
+#include "app/core/transcription_view.h"
 #include "app/ui/output_bar.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "app/ui/document_frame.h"
@@ -370,6 +371,47 @@ TEST_F(DocumentUiTest, AnOpenFileNamedByAnySpellingBringsItsDocumentToTheFront) 
     std::ifstream in(zuvo);
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(saved.find("hello"), std::string::npos) << saved;
+}
+
+// Through the program's window: a Save Text Transcription As that fails (a name past the folder's
+// limit) is named with its reason and leaves the script editor with the user's script, so the
+// next Save goes there unasked and the document's Save As cannot replace it.
+TEST_F(DocumentUiTest, AFailedScriptSaveAsKeepsTheUsersScriptAndItsGuard) {
+    CPhonarcApp& a = Start();
+    ASSERT_TRUE(a.OpenDocumentFile(Wav()));
+    fs::create_directories(folder / "lines");
+    const std::string script = (folder / "lines" / "my_script.txt").string();
+    std::ofstream(script) << "my own words\n";
+    prompts.files = {script};
+    a.Router().Execute(cmd::OpenTextTranscription);
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0];
+    const std::string too_long = (folder / (std::string(300, 'n') + ".txt")).string();
+    prompts.files = {too_long};
+    prompts.answers = {PromptAnswer::No};
+    a.Router().Execute(cmd::SaveTextTranscriptionAs);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0],
+              ScriptSaveFailedMessage(too_long, "Cannot save \"" + too_long + "\": File name too long"));
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    std::ofstream(script) << "changed on disk\n";
+    prompts.messages.clear();
+    a.Router().Execute(cmd::SaveTextTranscription);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0];
+    EXPECT_EQ(read(script), "my own words\n");
+    prompts.files = {script};
+    prompts.answers = {PromptAnswer::Yes};
+    a.Router().Execute(cmd::FileSaveAs);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].find("\"" + script + "\": it is the script file of the document \"take.wav\""),
+              std::string::npos)
+        << prompts.messages[0];
+    EXPECT_EQ(read(script), "my own words\n");
+    EXPECT_EQ(a.Documents()->ActiveDocument()->path_name(), Wav());
+    prompts.answers = {PromptAnswer::No};
+    EXPECT_TRUE(a.MainFrame()->close());
 }
 
 // The save dialog itself never asks to replace a file: the writers ask, after refusing a file in

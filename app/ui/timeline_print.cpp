@@ -66,7 +66,7 @@ bool PrintTimeline(CPhonarcView& view, QPrinter& printer, IPrompts& prompts) {
     const QByteArray bytes = pdf.readAll();
     std::string error;
     if (!SaveBytesSafely(target, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error)) {
-        prompts.MessageBox(error, PromptButtons::Ok);
+        prompts.MessageBox(FileWriteFailure(target, error), PromptButtons::Ok);
         return false;
     }
     return true;

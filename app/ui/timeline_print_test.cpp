@@ -264,7 +264,9 @@ TEST(TimelinePrinting, PrintToAFileInUseIsRefusedAndAnotherFileReplaced) {
         done = true;
         reader.join();
         ASSERT_EQ(prompts.messages.size(), 1u);
-        EXPECT_NE(prompts.messages[0].find("not an ordinary file"), std::string::npos) << prompts.messages[0];
+        EXPECT_NE(prompts.messages[0].find("\"" + pipe.string() + "\": it is a pipe, not an ordinary file"),
+                  std::string::npos)
+            << prompts.messages[0];
         app.MainFrame()->close();
         app.ExitInstance();
     }

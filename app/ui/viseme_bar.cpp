@@ -17,6 +17,7 @@
 
 #include "app/core/command_rows.h"
 #include "app/core/compiled_pack_target.h"
+#include "app/core/file_use.h"
 #include "app/core/output_log.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
@@ -199,7 +200,8 @@ bool CVisemeDlgBar::OnSaveCompiledCharacter() {
     }
     std::string error;
     if (!SaveBytesSafely(*path, std::string_view(reinterpret_cast<const char*>(pack.data()), pack.size()), &error)) {
-        prompts_.MessageBox("Sorry, the file cannot be written. Please select a new file and try again.\n\n" + error,
+        prompts_.MessageBox("Sorry, the file cannot be written. Please select a new file and try again.\n\n" +
+                                FileWriteFailure(*path, error),
                             PromptButtons::Ok);
         return false;
     }

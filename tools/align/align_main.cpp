@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
                         "\", which this run reads; choose another output file");
         }
         std::string why;
-        if (!CanSaveFile(o.outFile, &why)) return Fail(SaveFailure(o.outFile, why));
+        if (!CanSaveFile(o.outFile, &why)) return Fail(SaveFailure(o.outFile, FileWriteFailure(o.outFile, why)));
     }
 
     InstallDefaultAudioFileReaders();
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
                                            kWriteHeader | kWritePhonemes | kWriteWords | kWritePunctuation |
                                                kWriteXml | kWriteScript,
                                            &why);
-        if (!saved) return Fail(SaveFailure(o.outFile, why), kErrFileInUse);
+        if (!saved) return Fail(SaveFailure(o.outFile, FileWriteFailure(o.outFile, why)), kErrFileInUse);
     }
     return code;
 }

@@ -92,7 +92,8 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
         std::string mustKeep;  // a file that must be left byte for byte, or empty
         std::string mustName = {};  // what the message must name besides the file, or empty
     } cases[] = {
-        {"a device", "$T --quiet --script '" + kScript + "' --out /dev/full '" + kWav + "'", ""},
+        {"a device", "$T --quiet --script '" + kScript + "' --out /dev/full '" + kWav + "'", "",
+         "is a device, not an ordinary file"},
         {"a missing folder",
          "$T --quiet --script '" + kScript + "' --out '" + dir + "no/such.zuvo' '" + kWav + "'", ""},
         // A 1 KiB file size limit stands for a nearly full disk: the results file is bigger.
@@ -100,7 +101,7 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
          old},
         {"a pipe given by a relative name",
          "cd '" + dir + "' && mkfifo take.zuvo && $T --quiet --script '" + kScript + "' --out take.zuvo '" + kWav + "'",
-         "", "not an ordinary file"},
+         "", "is a pipe, not an ordinary file"},
         {"a dangling link into a missing folder",
          "ln -s '" + dir + "gone/away/take.zuvo' '" + dir + "linked.zuvo' && $T --quiet --script '" + kScript +
              "' --out '" + dir + "linked.zuvo' '" + kWav + "'",

@@ -467,6 +467,72 @@ TEST_F(ViewerBarTest, HeadWritersRefuseFilesInUseBeforeAskingToReplace) {
     EXPECT_EQ(prompts.messages, std::vector<std::string>{ReplaceQuestion(free)});
 }
 
+// Save Compiled Character and Character Setup's OK where the write fails: the message names the
+// file and why, nothing is left at the target, and nothing takes the failed name (no character
+// file is handed on to the list of characters, the head shown stays).
+TEST_F(ViewerBarTest, HeadWritersThatCannotWriteNameTheFileAndWhyAndTakeNoName) {
+    head_test::temp_folder dir;
+    CZuvoChrSetupDlg made(prompts);
+    FillSetupDialog(made, dir);
+    made.accept();
+    ASSERT_EQ(made.result(), QDialog::Accepted) << made.MessageText().toStdString();
+    TestBar& b = MakeBar();
+    actors.AddActor("made", made.WrittenCharacterFile());
+    Deliver();
+    ASSERT_EQ(Selected(), "made");
+    const std::size_t characters = actors.GetRecords().size();
+
+    const std::string pipe = dir.Path() + "pipe.bin";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.Path() + "loop_b.bin", dir.Path() + "loop_a.bin");
+    std::filesystem::create_symlink(dir.Path() + "loop_a.bin", dir.Path() + "loop_b.bin");
+    std::filesystem::create_directories(dir.Path() + "folder.bin");
+    std::string written = "none";
+    const struct {
+        const char* writer;
+        std::function<bool(const std::string&)> save;
+    } writers[] = {
+        {"Save Compiled Character",
+         [&](const std::string& target) {
+             prompts.files = {target};
+             return b.OnSaveCompiledCharacter();
+         }},
+        {"Character Setup",
+         [&](const std::string& target) {
+             CZuvoChrSetupDlg dlg(prompts);
+             FillSetupDialog(dlg, dir);
+             dlg.CharacterFileEdit()->setText(QString::fromStdString(target));
+             dlg.accept();
+             written = dlg.WrittenCharacterFile();
+             return dlg.result() == QDialog::Accepted;
+         }},
+    };
+    const struct {
+        std::string target;
+        std::string reason;
+    } targets[] = {
+        {dir.Path() + std::string(300, 'n') + ".bin", "File name too long"},
+        {dir.Path() + "loop_a.bin", "its symbolic links lead round in a loop"},
+        {dir.Path() + "made.txt/x.bin", "Not a directory"},
+        {pipe, "is a pipe, not an ordinary file"},
+        {dir.Path() + "folder.bin", "is a folder, not an ordinary file"},
+    };
+    for (const auto& w : writers) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(w.writer) + " onto " + t.target);
+            prompts.messages.clear();
+            EXPECT_FALSE(w.save(t.target));
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            EXPECT_NE(prompts.messages[0].find("\"" + t.target + "\""), std::string::npos) << prompts.messages[0];
+            EXPECT_NE(prompts.messages[0].find(t.reason), std::string::npos) << prompts.messages[0];
+            EXPECT_TRUE(written == "none" || written.empty()) << written;
+            EXPECT_EQ(actors.GetRecords().size(), characters);
+            EXPECT_EQ(Selected(), "made");
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path() + "folder.bin"));
+}
+
 // A character file, or a model a character file names, that is no regular file (a folder, a
 // device, a pipe, a dangling link) is a file that does not open: it is named, and the head shown
 // before (here the default) stays.
