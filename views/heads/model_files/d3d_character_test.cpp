@@ -623,7 +623,7 @@ TEST(Character, ModelsAndTexturesThatAreNoRegularFileReadAsMissing) {
         EXPECT_FALSE(model.Materials()[0].texture);
         ASSERT_EQ(textures.Failures().size(), 1u);
         const std::string why = textures.Failures()[0].why;
-        EXPECT_TRUE(why == "it is a folder, not a file" || why == "it is not a regular file" ||
+        EXPECT_TRUE(why == "it is a folder, not a file" || why.ends_with(", not an ordinary file") ||
                     why == "No such file or directory" || why.find("round in a loop") != std::string::npos)
             << why;
     }
