@@ -646,6 +646,8 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
     bool stopped = false;
     while (tokens.Next(token)) {
         entry_line = tokens.Line();
+        // Only a label takes what a count below zero left behind.
+        if (token == "#" || token == "AUX" || token == "single_model") spilled.clear();
         if (token == "#") {
             tokens.SkipComment();
             continue;

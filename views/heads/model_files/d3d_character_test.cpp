@@ -235,6 +235,10 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
          "the viseme file 'AA' on line 4 cannot be loaded: there is no such file; the count of the label 'IY' on line 3 "
          "is 2147483647, so 'AA' is read as one of its viseme files",
          {}, {}},
+        {head + "IY -1 AUX rest.x 0 0 0\nAA 1 gone.x 1\n",
+         "the viseme file 'gone.x' on line 4 cannot be loaded: there is no such file", {}, {},
+         {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file, and 'AUX' after it is read "
+          "as the next label"}},
         {head + "#AA 1 old.x 1\nAA 1 open.x 1\n",
          "the viseme file 'old.x' on line 3 cannot be loaded: there is no such file; '#AA' is read as a label, not a "
          "comment: a comment needs a blank after its '#'",
