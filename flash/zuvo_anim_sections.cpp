@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/util/string_utils.h"
 #include "flash/zuvo_anim.h"
 
 namespace {
@@ -100,7 +101,8 @@ bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors) {
         } else {
             // Words come without white space; an empty one ends the section quietly.
             if (word.empty()) return true;
-            fail(line, "unrecognized marker '" + word + "'");
+            // Shown as its bytes: a terminal escape or an unseen mark in it would mislead.
+            fail(line, "unrecognized marker '" + EscapeForMessage(word, 120) + "'");
             std::string skipped;
             std::getline(in, skipped);
             return false;

@@ -87,6 +87,9 @@ TEST_F(GestureSectionTest, ReaderStopsAtWhatItCannotRead) {
         {"gest 0 10 1 0 a|b\ngesture 0 10 1 0 a|b\n", 0, "Error: Line[1]: unrecognized marker 'gest'\n"},
         {"gesture 0 10 1 0 nod|idle\nbogus\ngesture 20 30 1 0 x|y\n", 1,
          "Error: Line[2]: unrecognized marker 'bogus'\n"},
+        // A terminal escape or a byte-order mark is shown as its bytes.
+        {"gesture 0 10 1 0 nod|idle\n\x1b[2J\xEF\xBB\xBFgesture\n", 1,
+         "Error: Line[2]: unrecognized marker '\\x1b[2J\\xef\\xbb\\xbfgesture'\n"},
         {"gesture 0 10 1 0 nod|idle\ngesture 5 x\n", 1, "Error: Line[2]: damaged 'gesture' record\n"},
         {"gesture 0 99999999999 1 0 a|b\n", 0, "Error: Line[1]: damaged 'gesture' record\n"},
         {"frame_rate fast\n", 0, "Error: Line[1]: damaged 'frame_rate' record\n"},

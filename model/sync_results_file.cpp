@@ -156,6 +156,10 @@ public:
         errors_ << "Error: Line[" << std::to_string(record_) << "]: " << message << '\n';
     }
 
+    // Text of the file in a message: a terminal escape or an unseen byte-order mark is shown as
+    // its bytes, never acted on or hidden, and a long token is cut.
+    static std::string shown(const std::string& text) { return EscapeForMessage(text, 120); }
+
     bool number(int& value) {
         if (in_ >> value) return true;
         error("Incorrect or missing number in '" + keyword_ + "' record");
@@ -215,7 +219,7 @@ public:
         std::string raw;
         if (!token(raw)) return false;
         if (raw.empty() || !unescape_field(raw, out)) {
-            error("Incorrect escaped text '" + raw + "' in '" + keyword_ + "' record");
+            error("Incorrect escaped text '" + shown(raw) + "' in '" + keyword_ + "' record");
             return false;
         }
         return true;
@@ -325,7 +329,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             std::string code;
             if (!(esc ? escaped(code) : token(code))) return false;
             if ((code.empty() && !esc) || code.size() >= sizeof key.pairs[i].code) {
-                error("Incorrect or empty phoneme code '" + code + "'");
+                error("Incorrect or empty phoneme code '" + shown(code) + "'");
                 return false;
             }
             std::memcpy(key.pairs[i].code, code.c_str(), code.size() + 1);
@@ -346,7 +350,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             if (label == kEmptyLabel) {
                 label.clear();
             } else if (label.empty() || label.size() > 2) {
-                error("Incorrect or empty phoneme label '" + label + "'");
+                error("Incorrect or empty phoneme label '" + shown(label) + "'");
                 if (sound_span(file, env.start, env.end)) track.envelope.push_back(env);
                 return false;
             }
@@ -391,7 +395,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
         if (good_label && !esc && label != kEmptyLabel && looks_like_code(label) && !is_phoneme_code(label))
             unknown_code_.note(record_, "'" + label + "' is not a phoneme code");
         if (!good_label) {
-            error("Incorrect or empty phoneme label '" + label + "'");
+            error("Incorrect or empty phoneme label '" + shown(label) + "'");
             return false;
         }
         return true;
@@ -432,7 +436,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             const size_t bar = text.find('|');
             if (bar == std::string::npos || !unescape_field(text.substr(0, bar), g.gesture_name) ||
                 !unescape_field(text.substr(bar + 1), g.pose_name)) {
-                error("Incorrect escaped text '" + text + "' in '" + keyword_ + "' record");
+                error("Incorrect escaped text '" + shown(text) + "' in '" + keyword_ + "' record");
                 return false;
             }
             g.update_label();
@@ -496,7 +500,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
     }
     std::string trimmed = TrimRight(keyword_);
     if (trimmed.empty()) return true;
-    error("unrecognized marker '" + trimmed + "'");
+    error("unrecognized marker '" + shown(trimmed) + "'");
     skip_line();
     return false;
 }

@@ -408,7 +408,8 @@ TEST(ResultsFile, AByteOrderMarkBeforeTheFirstKeywordIsSkipped) {
         {bom + "\nword 0 10 a\nbogus\n", false, 1, "Error: Line[3]: unrecognized marker 'bogus'\n"},
         {bom + "Yang spragg on frain\n", false, 0, "Error: Line[1]: unrecognized marker 'Yang'\n"},
         // Only at the start of the file.
-        {"word 0 10 a\n" + bom + "word 10 20 b\n", false, 1, "Error: Line[2]: unrecognized marker '\xEF\xBB\xBFword'\n"},
+        // The mark is shown, not left unseen before a keyword that looks known.
+        {"word 0 10 a\n" + bom + "word 10 20 b\n", false, 1, "Error: Line[2]: unrecognized marker '\\xef\\xbb\\xbfword'\n"},
     };
     for (const auto& c : cases) {
         read_result r = read_text(c.input);
@@ -436,6 +437,13 @@ TEST(ResultsFile, ReaderErrorMessages) {
         {"phn_vis 0 10 1 ABCD 1\n", "Error: Line[1]: Incorrect or empty phoneme code 'ABCD'\n"},
         {"phn_env 0 10 AA -2\n", "Error: Line[1]: Envelope point count -2 is negative\n"},
         {"Version 2\n", "Error: Line[1]: zuvo file version newer than this program can handle\n"},
+        // Bytes of the file are shown as bytes: a terminal escape would act on the terminal, a
+        // backslash must not pass for one of the escapes, and a long token is cut.
+        {"word 1 2 a\n\x1b[2J\x1b]0;x\x07\n", "Error: Line[2]: unrecognized marker '\\x1b[2J\\x1b]0;x\\x07'\n"},
+        {"w\\x41rd 1 2 a\n", "Error: Line[1]: unrecognized marker 'w\\\\x41rd'\n"},
+        {"word 1 2 a\nw\xC3\xB6rd\xFF 1\n", "Error: Line[2]: unrecognized marker 'w\xC3\xB6rd\\xff'\n"},
+        {"phn 0 100 50 \x1b[1m\n", "Error: Line[1]: Incorrect or empty phoneme label '\\x1b[1m'\n"},
+        {"phn_vis 0 10 1 \x1b[1m 1\n", "Error: Line[1]: Incorrect or empty phoneme code '\\x1b[1m'\n"},
     };
     for (const auto& c : cases) {
         read_result r = read_text(c.input);
@@ -451,6 +459,8 @@ TEST(ResultsFile, ReaderErrorMessages) {
     r = read_text(long_keyword);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errors, "Error: Line[1]: Keyword longer than 2047 characters\n");
+    r = read_text(std::string(2000, 'k') + " 1 2\n");
+    EXPECT_EQ(r.errors, "Error: Line[1]: unrecognized marker '" + std::string(120, 'k') + "...'\n");
 }
 
 TEST(ResultsFile, WhatWasReadBeforeAnErrorStays) {

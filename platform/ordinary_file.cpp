@@ -31,6 +31,27 @@ path_kind KindOfPath(const char* path) {
     return KindOfMode(st.st_mode);
 }
 
+const char* KindClause(path_kind kind) {
+    switch (kind) {
+        case path_kind::missing:
+        case path_kind::ordinary:
+            return "";
+        case path_kind::link_loop:
+            return "cannot be reached: its symbolic links lead round in a loop";
+        case path_kind::folder:
+            return "is a folder, not an ordinary file";
+        case path_kind::device:
+            return "is a device, not an ordinary file";
+        case path_kind::pipe:
+            return "is a pipe, not an ordinary file";
+        case path_kind::socket:
+            return "is a socket, not an ordinary file";
+        case path_kind::other:
+            break;
+    }
+    return "is not an ordinary file";
+}
+
 int OpenOrdinaryFile(const char* path) {
     if (!path || !*path) {
         errno = ENOENT;

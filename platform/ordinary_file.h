@@ -10,6 +10,9 @@ enum class path_kind { missing, ordinary, folder, device, pipe, socket, other, l
 
 // Never opens the path: opening a pipe waits for a writer, and opening a device may act on it.
 path_kind KindOfPath(const char* path);
+// What a path of kind names, said after its name in a message ("is a pipe, not an ordinary file"), so
+// every reader that refuses a path words it alike; empty for an ordinary file or nothing at all.
+const char* KindClause(path_kind kind);
 
 // A descriptor open for reading on the ordinary file at path, or -1 with errno set. A folder,
 // device, pipe or socket is refused before open(2) (errno EISDIR for a folder, else EINVAL) and

@@ -42,16 +42,17 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::exists(fs::status(path, ec));
-}
-
 // The message for a recording that did not load: the file, then the engine's text, which says
 // what is wrong with it (a folder, a damaged MP3 file, a format not read here ...).
 // audio: the stream the load made, which knows the length of a recording too long to hold.
 std::string AudioFailureText(const std::string& path, int code, CMemoryPCMStream* audio) {
-    if (code == kErrFileNotFound && !Exists(path)) return "Sorry, the audio file " + path + " could not be found.";
+    if (code == kErrFileNotFound) {
+        // A file that is there but may not be read is no missing file: the reason says why.
+        bool missing = false;
+        UnopenableFileText(path, &missing);
+        if (missing) return "Sorry, the audio file " + path + " could not be found.";
+        return path + ":\n" + FileErrorMessage(code, path);
+    }
     return path + ":\n" + RecordingLoadFailureText(code, audio);
 }
 
@@ -466,9 +467,16 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
     }
     const int fd = OpenOrdinaryFile(path.c_str());
     if (fd < 0) {
+        // Named with the reason, as the other readers say it: the words alone fit a missing file,
+        // a moved recent file and a pipe swapped in during the open alike.
+        const std::string why = OpenFailureText(path, errno);
+        if (const std::string what = NotOrdinaryFileText(path); !what.empty()) {
+            result.failure = "Sorry, " + path + " cannot be opened: it " + what + ".";
+            return result;
+        }
         result.failure =
             "sorry, the specified file could not be opened. Please check the access rights on this file and "
-            "try again";
+            "try again:\n\"" + path + "\": " + why;
         return result;
     }
     result.opened = true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -187,12 +188,16 @@ TEST_F(DocumentOpenTest, AudioThatCannotBeLoadedSaysWhatIsWrong) {
     Write(dir_ / "music.flac", std::string("fLaC\0\0\0\x22", 8) + "stream info and frames");
     Write(dir_ / "music.wav", std::string("fLaC\0\0\0\x22", 8) + "stream info and frames");
     fs::create_symlink(dir_ / "loop.wav", dir_ / "loop.wav");
+    fs::create_symlink(dir_ / "moved.wav", dir_ / "dangling.wav");
+    ASSERT_TRUE(WriteBytes((dir_ / "locked.wav").string(), BuildWav(WavSpec(), Pcm16(std::vector<int16_t>(1600, 1000)))));
+    fs::permissions(dir_ / "locked.wav", fs::perms::none);
     ASSERT_TRUE(WriteBytes((dir_ / "silent.wav").string(), BuildWav(WavSpec(), {})));
     // Twenty hours at 16 kHz, left as a hole on disk.
     const bool holes = WriteLongSilentWav((dir_ / "long.wav").string(), WavSpec(), 20u * 3600 * 32000);
     struct Case {
         fs::path path;
         const char* says;
+        bool other_user = false;  // root reads any file: tried as "nobody"
     } cases[] = {
         {dir_ / "long.wav", "is too long: it lasts 20 h 0 min 0 s, and this program holds at most 2^31 bytes of "
                             "samples, 18 h 38 min 28 s (about 18.6 hours)"},
@@ -208,14 +213,65 @@ TEST_F(DocumentOpenTest, AudioThatCannotBeLoadedSaysWhatIsWrong) {
         {dir_ / "loop.wav", "its symbolic links lead round in a loop (too many levels of symbolic links)"},
         {dir_ / "silent.wav", "holds no sound: the recording has no samples"},
         {dir_ / "absent.wav", "could not be found"},
+        {dir_ / "dangling.wav", "could not be found"},
+        // There, but not to be read: not called missing.
+        {dir_ / "locked.wav", ":\nA required file could not be opened: Permission denied.", true},
     };
     for (const Case& c : cases) {
         if (!holes && c.path.filename() == "long.wav") continue;
+        const bool switched = c.other_user && ::geteuid() == 0 && ::seteuid(65534) == 0;
+        if (c.other_user && ::geteuid() == 0 && !switched) continue;
         const loaded_audio loaded = LoadAudio(host_, c.path.string());
+        if (switched) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
         EXPECT_FALSE(loaded.audio || loaded.range) << c.path;
         EXPECT_TRUE(Contains(loaded.why, c.says)) << loaded.why;
         EXPECT_TRUE(Contains(loaded.why, c.path.string())) << loaded.why;
         EXPECT_FALSE(Contains(loaded.why, "not a valid WAV file")) << loaded.why;
+    }
+}
+
+// A results file that does not open, opened (as the command line and a recent file open it) or
+// imported: the message names it and says why, whatever stands in its place.
+TEST_F(DocumentOpenTest, ResultsFileThatDoesNotOpenIsNamedWithTheReason) {
+    const std::string check_rights =
+        "sorry, the specified file could not be opened. Please check the access rights on this file and try again:\n";
+    fs::create_directories(dir_ / "folder.zuvo");
+    const fs::path fifo = dir_ / "pipe.zuvo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(dir_ / "moved" / "take.zuvo", dir_ / "recent.zuvo");
+    Write(dir_ / "locked.zuvo", "version 1.2\nend_markers\n");
+    fs::permissions(dir_ / "locked.zuvo", fs::perms::none);
+    const struct {
+        fs::path path;
+        std::string says;  // after the path
+        bool other_user = false;  // root reads any file: tried as "nobody"
+    } cases[] = {
+        {dir_ / "gone.zuvo", "\": No such file or directory"},
+        {dir_ / "recent.zuvo", "\": No such file or directory"},  // a recent file moved away
+        {dir_ / "locked.zuvo", "\": Permission denied", true},
+        {dir_ / "folder.zuvo", " cannot be opened: it is a folder, not an ordinary file."},
+        {fifo, " cannot be opened: it is a pipe, not an ordinary file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = c.path.string();
+        const std::string expected =
+            c.says[0] == '"' ? check_rights + "\"" + path + c.says : "Sorry, " + path + c.says;
+        const bool switched = c.other_user && ::geteuid() == 0 && ::seteuid(65534) == 0;
+        if (c.other_user && ::geteuid() == 0 && !switched) continue;
+        const opened_document opened = OpenDocumentFile(path, Opener());
+        sync_results_file file;
+        const results_read imported = ReadSyncResultsFile(path, Opener().read_results, &file);
+        if (switched) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        EXPECT_FALSE(opened.ok);
+        EXPECT_EQ(opened.failure, expected);
+        EXPECT_FALSE(imported.opened);
+        EXPECT_EQ(imported.failure, expected);
+        EXPECT_TRUE(prompts_.messages.empty());
     }
 }
 

@@ -119,5 +119,5 @@ int lexicon_mgr::CreateLanguageTranscriber(CTranscriber** out) const {
 std::string lexicon_mgr::TranscriberFailureText(int code) const {
     const LanguageRecord r = GetCurrentLanguage();
     if (r.kind != kLanguageLexiconFile) return GetErrorMessage(code);
-    return "The language \"" + r.name + "\" could not be loaded from " + r.path + ":\n" + GetErrorMessage(code);
+    return "The language \"" + r.name + "\" could not be loaded from " + r.path + ":\n" + FileErrorMessage(code, r.path);
 }

@@ -125,23 +125,50 @@ TEST_F(LexiconMgrTest, SelectionsPostAtTheNextDispatchAndNamesSelectInRecordOrde
 
 TEST_F(LexiconMgrTest, TranscriberOfTheCurrentLanguage) {
     WriteFile(dir / "broken.zlex", LexiconHeader("Broken"));  // a header and no packed block
+    WriteFile(dir / "gone.zlex", LexiconHeader("Gone"));      // removed once listed
+    WriteFile(dir / "locked.zlex", LexiconHeader("Locked"));  // listed, then made unreadable
     lexicon_mgr mgr;
     mgr.Load(dir.string(), "LEXICON");
+    ASSERT_EQ(mgr.GetRecords().size(), 4u);
+    std::filesystem::remove(dir / "gone.zlex");
+    std::filesystem::permissions(dir / "locked.zlex", std::filesystem::perms::none);
 
     CTranscriber* transcriber = nullptr;
     ASSERT_EQ(mgr.CreateLanguageTranscriber(&transcriber), 0);
     ASSERT_NE(transcriber, nullptr);
     DestroyTranscriber(transcriber);
 
-    mgr.SelectLanguage(mgr.GetRecords()[1].id);
-    transcriber = nullptr;
-    EXPECT_EQ(mgr.CreateLanguageTranscriber(&transcriber), kErrBadLexicon);
-    EXPECT_EQ(transcriber, nullptr);
-    // The message names the language and its file, and calls the file a damaged lexicon.
-    const std::string why = mgr.TranscriberFailureText(kErrBadLexicon);
-    EXPECT_NE(why.find("\"Broken\""), std::string::npos) << why;
-    EXPECT_NE(why.find((dir / "broken.zlex").string()), std::string::npos) << why;
-    EXPECT_NE(why.find("lexicon file is damaged"), std::string::npos) << why;
+    // The message names the language and its file, and says what is wrong with the file: a file
+    // that may not be read is not called missing.
+    const struct {
+        const char* name;
+        const char* file;
+        int code;
+        const char* says;
+        bool other_user = false;  // root reads any file: tried as "nobody"
+    } cases[] = {
+        {"Broken", "broken.zlex", kErrBadLexicon, "lexicon file is damaged"},
+        {"Gone", "gone.zlex", kErrFileNotFound, ":\nA required file could not be found."},
+        {"Locked", "locked.zlex", kErrFileNotFound, ":\nA required file could not be opened: Permission denied.", true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        mgr.SelectLanguage(mgr.GetRecords()[i + 1].id);
+        const bool switched = c.other_user && ::geteuid() == 0 && ::seteuid(65534) == 0;
+        if (c.other_user && ::geteuid() == 0 && !switched) continue;
+        transcriber = nullptr;
+        const int code = mgr.CreateLanguageTranscriber(&transcriber);
+        const std::string why = mgr.TranscriberFailureText(code);
+        if (switched) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(transcriber, nullptr);
+        EXPECT_NE(why.find("\"" + std::string(c.name) + "\""), std::string::npos) << why;
+        EXPECT_NE(why.find((dir / c.file).string()), std::string::npos) << why;
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    }
 
     // An id no record has reads as the built-in language under that id.
     mgr.SelectLanguage(9999);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -237,11 +238,15 @@ TEST_F(FlashDocumentTest, TemplateThatDoesNotLoadKeepsTheSections) {
         std::string message;
     };
     fs::create_directories(dir_ / "folder.swf");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.swf").c_str(), 0600), 0);
     const Case cases[] = {
         {dir_ / "missing.swf",
          "Can't open character file " + (dir_ / "missing.swf").string() + ": No such file or directory\n"},
         {dir_ / "folder.swf",
          "Can't open character file " + (dir_ / "folder.swf").string() + ": it is a folder, not a file\n"},
+        {dir_ / "pipe.swf",
+         "Can't open character file " + (dir_ / "pipe.swf").string() + ": it is a pipe, not an ordinary file\n"},
+        {"/dev/null", "Can't open character file /dev/null: it is a device, not an ordinary file\n"},
         {broken, "Reading Character file " + broken.string() + ": "},
         {bomb, "Reading Character file " + bomb.string() +
                    ": The compressed SWF body inflates to more than 64 MiB"},

@@ -462,6 +462,8 @@ TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy
     std::ofstream(junk) << "this is not an acoustic model\n";
     // A pipe would hold the window until something wrote to it.
     const UnblockedPipe pipe((dir_ / "pipe.hmm").string());
+    std::ofstream(dir_ / "locked.hmm") << "a model the user may not read\n";
+    fs::permissions(dir_ / "locked.hmm", fs::perms::none);
     fake_script script(doc_.get());
     recognition_context context;
     context.script = &script;
@@ -470,11 +472,15 @@ TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy
         const char* script;
         const char* message;  // the start of the text shown
         const char* reason;   // in the text, or empty
+        bool other_user = false;  // root reads any file: tried as "nobody"
     } cases[] = {
         {"", "", "Please enter the text script for your audio file in the Script Editor below and then try again.", ""},
         {"missing.hmm", "hello", "The operation cannot be completed because the specified model file '", "found"},
         {"pipe.hmm", "hello", "The operation cannot be completed because the specified model file '",
          "pipe.hmm' cannot be read: it is a pipe, not an ordinary file."},
+        // There, but not to be read: not called missing.
+        {"locked.hmm", "hello", "The operation cannot be completed because the specified model file '",
+         "locked.hmm' cannot be read: Permission denied.", true},
         {"junk.hmm", "hello", "", ""},  // the engine's own text, checked below
     };
     for (const auto& c : cases) {
@@ -483,7 +489,13 @@ TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy
         doc_->settings().external_model = *c.model ? (dir_ / c.model).string() : "";
         doc_->settings().model_uri = *c.model ? doc_->settings().external_model : "GENERIC_HMM";
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(OnAlignTextWithAudio(*doc_, context), -1) << c.model;
+        const bool switched = c.other_user && ::geteuid() == 0 && ::seteuid(65534) == 0;
+        if (c.other_user && ::geteuid() == 0 && !switched) continue;
+        const int code = OnAlignTextWithAudio(*doc_, context);
+        if (switched) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        EXPECT_EQ(code, -1) << c.model;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.model;
         ASSERT_EQ(prompts_.messages.size(), 1u) << c.model;
         EXPECT_EQ(prompts_.messages[0].rfind(c.message, 0), 0u) << prompts_.messages[0];

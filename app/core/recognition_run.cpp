@@ -211,11 +211,7 @@ bool Cancelled(CProgress* progress) { return progress && progress->Progress(0, 0
 
 int FileReadFailure(const std::string& path, const std::string& error, int kindCode, std::string* why) {
     *why = ReasonWithoutPath(error, path);
-    // The reader says "not a regular file" of all of these; say which.
     const int notFile = NotOrdinaryFileCode(path.c_str());
-    if (notFile == kErrIsDevice) *why = "it is a device, not an ordinary file";
-    if (notFile == kErrIsPipe) *why = "it is a pipe, not an ordinary file";
-    if (notFile == kErrNotOrdinaryFile) *why = "it is not an ordinary file";
     if (notFile != kErrNone) return notFile;
     return FileExists(path.c_str()) ? kindCode : kErrFileNotFound;
 }

@@ -1,6 +1,7 @@
 #include "app/core/transcription_view.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -207,15 +208,22 @@ TEST(TranscriptionViewTest, FileCommandsAskAndReportAsTheyShould) {
                                                       "\": No such file or directory"));
     EXPECT_EQ(blocked.view.file_name(), "");
 
-    // A file that can't be read is reported and leaves the script as it was, with no undo step.
-    script_editor reader("keep");
-    reader.prompts.files.push_back((dir.path / "missing.txt").string());
-    EXPECT_FALSE(reader.view.OnOpenTextTranscription());
-    ASSERT_EQ(reader.prompts.messages.size(), 1u);
-    EXPECT_EQ(reader.prompts.messages[0].rfind(kTextReadScriptFailed, 0), 0u) << reader.prompts.messages[0];
-    EXPECT_NE(reader.prompts.messages[0].find("missing.txt"), std::string::npos) << reader.prompts.messages[0];
-    EXPECT_EQ(reader.text(), "keep");
-    EXPECT_FALSE(reader.view.CanUndo());
+    // A file that can't be read is reported with its name and why, in the words every reader
+    // uses, and leaves the script as it was, with no undo step.
+    const fs::path pipe = dir.path / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& [path, why] : {std::pair<fs::path, std::string>{dir.path / "missing.txt", "No such file or directory"},
+                                    {pipe, "is a pipe, not an ordinary file"},
+                                    {"/dev/null", "is a device, not an ordinary file"}}) {
+        SCOPED_TRACE(path);
+        script_editor reader("keep");
+        reader.prompts.files.push_back(path.string());
+        EXPECT_FALSE(reader.view.OnOpenTextTranscription());
+        ASSERT_EQ(reader.prompts.messages.size(), 1u);
+        EXPECT_EQ(reader.prompts.messages[0], std::string(kTextReadScriptFailed) + ":\n\"" + path.string() + "\": " + why);
+        EXPECT_EQ(reader.text(), "keep");
+        EXPECT_FALSE(reader.view.CanUndo());
+    }
 }
 
 TEST(TranscriptionViewTest, AFileThatIsNoTextIsRefusedByNameAndTheScriptStays) {

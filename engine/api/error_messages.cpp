@@ -1,6 +1,8 @@
 // The texts of the engine's error codes, as the application shows them.
 #include "engine/api/error_messages.h"
 
+#include "engine/util/file_utils.h"
+
 const char* GetErrorMessage(int code) {
     switch (code) {
     case kErrNone:
@@ -65,4 +67,12 @@ const char* GetErrorMessage(int code) {
     default:
         return "Sorry, the operation could not be completed because an internal error occurred";
     }
+}
+
+std::string FileErrorMessage(int code, const std::string& path) {
+    if (code != kErrFileNotFound) return GetErrorMessage(code);
+    bool missing = false;
+    const std::string why = UnopenableFileText(path, &missing);
+    if (missing || why.empty()) return GetErrorMessage(code);
+    return "A required file could not be opened: " + why + ".";
 }

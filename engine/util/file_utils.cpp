@@ -22,9 +22,34 @@ namespace {
 
 // The reason an open or stat of a path failed. A loop of symbolic links reads as the system's bare
 // "Too many levels of symbolic links", which users do not take for a loop.
-std::string OpenFailureReason(int err) {
+std::string SystemReason(int err) {
     if (err == ELOOP) return "its symbolic links lead round in a loop (too many levels of symbolic links)";
     return std::strerror(err);
+}
+
+path_kind KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) return path_kind::folder;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return path_kind::device;
+    if (S_ISFIFO(mode)) return path_kind::pipe;
+    if (S_ISSOCK(mode)) return path_kind::socket;
+    return path_kind::other;
+}
+
+// What a path the ordinary-file door refused is, after its name. A folder keeps the short words
+// the readers have always used for it.
+std::string RefusedClause(path_kind kind) {
+    if (kind == path_kind::folder) return "is a folder, not a file";
+    return KindClause(kind);
+}
+
+// The same for a path refused on open (EISDIR, EINVAL): what is there now, as a pipe swapped in
+// between the door's look and the open is refused on what was opened.
+std::string RefusedOnOpenClause(const std::string& path, int err) {
+    if (err == EISDIR) return RefusedClause(path_kind::folder);
+    const path_kind now = KindOfPath(path.c_str());
+    if (now == path_kind::ordinary || now == path_kind::missing || now == path_kind::link_loop)
+        return "is not an ordinary file";
+    return RefusedClause(now);
 }
 
 // The reader behind ReadRegularFile. Reads from the descriptor it checked, so a path swapped
@@ -42,13 +67,11 @@ bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::string*
     if (!out) return fail("nowhere to read to");
     out->clear();
     const path_kind kind = KindOfPath(path.c_str());
-    if (kind == path_kind::folder) return fail("is a folder, not a file");
     if (kind != path_kind::ordinary && kind != path_kind::missing && kind != path_kind::link_loop)
-        return fail("is not a regular file");
+        return fail(RefusedClause(kind));
     const int fd = OpenOrdinaryFile(path.c_str());
-    if (fd < 0 && errno == EISDIR) return fail("is a folder, not a file");
-    if (fd < 0 && errno == EINVAL) return fail("is not a regular file");
-    if (fd < 0) return fail(OpenFailureReason(errno));
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL)) return fail(RefusedOnOpenClause(path, errno));
+    if (fd < 0) return fail(SystemReason(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
@@ -57,7 +80,7 @@ bool ReadBoundedFile(const std::string& path, std::size_t maxBytes, std::string*
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file");
+        return fail(RefusedClause(KindOfMode(st.st_mode)));
     }
     const std::string too_large = "is larger than " + std::to_string(maxBytes) + " bytes, more than such a file can be";
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
@@ -114,24 +137,28 @@ int NotOrdinaryFileCode(const char* path) {
     }
 }
 
-std::string NotOrdinaryFileText(const std::string& path) {
-    switch (KindOfPath(path.c_str())) {
-        case path_kind::missing:
-        case path_kind::ordinary:
-            return "";
-        case path_kind::link_loop:
-            return "cannot be reached: its symbolic links lead round in a loop";
-        case path_kind::folder:
-            return "is a folder, not an ordinary file";
-        case path_kind::device:
-            return "is a device, not an ordinary file";
-        case path_kind::pipe:
-            return "is a pipe, not an ordinary file";
-        case path_kind::socket:
-            return "is a socket, not an ordinary file";
-        default:
-            return "is not an ordinary file";
+std::string NotOrdinaryFileText(const std::string& path) { return KindClause(KindOfPath(path.c_str())); }
+
+std::string OpenFailureText(const std::string& path, int err) {
+    if (err == EISDIR || err == EINVAL) {
+        const std::string clause = RefusedOnOpenClause(path, err);
+        return "it " + clause;
     }
+    return SystemReason(err);
+}
+
+std::string UnopenableFileText(const std::string& path, bool* missing) {
+    if (missing) *missing = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (missing) *missing = err == ENOENT || err == ENOTDIR;
+        return SystemReason(err);
+    }
+    if (!S_ISREG(st.st_mode)) return "it " + RefusedClause(KindOfMode(st.st_mode));
+    // As the open is checked: by the effective user, which is who reads.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return std::strerror(errno);
+    return "";
 }
 
 std::string ReasonWithoutPath(const std::string& error, const std::string& path) {

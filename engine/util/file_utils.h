@@ -34,6 +34,15 @@ int NotOrdinaryFileCode(const char* path);
 // file", "cannot be reached: its symbolic links lead round in a loop"); empty when the path names
 // an ordinary file or nothing at all.
 std::string NotOrdinaryFileText(const std::string& path);
+// Why opening path for reading failed with err (errno as OpenOrdinaryFile leaves it), as a reason
+// for a message that names the file itself: what the path is when the door refused it ("it is a
+// pipe, not an ordinary file", also for one swapped in while it was opened), else the system's
+// reason ("Permission denied", "No such file or directory").
+std::string OpenFailureText(const std::string& path, int err);
+// The same asked of the file system without opening the file, for a reader that failed to open it
+// and kept no error number; empty when the file system shows nothing that stops the reading.
+// missing (when given) is set when nothing is at path (no file, or a folder on the way is missing).
+std::string UnopenableFileText(const std::string& path, bool* missing = nullptr);
 // The reason of a reader's error above without the quoted path it starts with, for a message that
 // names the file itself: "it is a folder, not a file", "No such file or directory". Texts that do
 // not start with the quoted path are returned as they are.

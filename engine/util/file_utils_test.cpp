@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -108,28 +109,47 @@ TEST(FileUtils, ReadRegularFileReadsOnlyBoundedRegularFiles) {
     ScratchFile file(std::string("ab\0cd", 5));
     char folder[] = "/tmp/murmurex_regular_XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
+    ASSERT_EQ(::chmod(folder, 0711), 0);  // searchable by the user the locked file is tried as
     const std::string pipe = std::string(folder) + "/pipe", dangling = std::string(folder) + "/gone";
-    const std::string loop = std::string(folder) + "/loop";
+    const std::string loop = std::string(folder) + "/loop", locked = std::string(folder) + "/locked";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // no writer: opening it must not wait for one
     ASSERT_EQ(::symlink("/nonexistent/file", dangling.c_str()), 0);
     ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+    ::close(::open(locked.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0));
+    const std::string loop_why = "its symbolic links lead round in a loop (too many levels of symbolic links)";
     const struct {
         std::string path;
         std::size_t limit;
         bool ok;
-        const char* why;
+        std::string why;
+        std::string unopenable;  // why the file system says it cannot be opened, asked without opening it
+        bool missing = false;
+        bool other_user = false;  // tried as a user the permission bits apply to
     } cases[] = {
-        {file.path(), 5, true, ""},
-        {file.path(), 4, false, "larger than 4 bytes"},
-        {"/dev/zero", 1000, false, "not a regular file"},
-        {folder, 1000, false, "is a folder"},
-        {pipe, 1000, false, "not a regular file"},
-        {dangling, 1000, false, "No such file"},
-        {loop, 1000, false, "\": its symbolic links lead round in a loop (too many levels of symbolic links)"},
+        {file.path(), 5, true, "", ""},
+        {file.path(), 4, false, "larger than 4 bytes", ""},
+        {"/dev/zero", 1000, false, "\": is a device, not an ordinary file", "it is a device, not an ordinary file"},
+        {folder, 1000, false, "\": is a folder, not a file", "it is a folder, not a file"},
+        {pipe, 1000, false, "\": is a pipe, not an ordinary file", "it is a pipe, not an ordinary file"},
+        {dangling, 1000, false, "\": No such file", "No such file or directory", true},
+        {loop, 1000, false, "\": " + loop_why, loop_why},
+        {locked, 1000, false, "\": Permission denied", "Permission denied", false, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        // Root reads any file: the locked one is tried as "nobody" then.
+        const bool switched = c.other_user && ::geteuid() == 0 && ::seteuid(65534) == 0;
+        if (c.other_user && ::geteuid() == 0 && !switched) continue;
         std::string bytes = "old", error;
-        EXPECT_EQ(ReadRegularFile(c.path, c.limit, &bytes, &error), c.ok) << c.path;
+        const bool read = ReadRegularFile(c.path, c.limit, &bytes, &error);
+        bool missing = !c.missing;
+        const std::string unopenable = UnopenableFileText(c.path, &missing);
+        if (switched) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        EXPECT_EQ(read, c.ok);
+        EXPECT_EQ(unopenable, c.unopenable);
+        EXPECT_EQ(missing, c.missing);
         if (c.ok) {
             EXPECT_EQ(bytes, std::string("ab\0cd", 5));
         } else {
@@ -137,9 +157,17 @@ TEST(FileUtils, ReadRegularFileReadsOnlyBoundedRegularFiles) {
             EXPECT_NE(error.find(c.why), std::string::npos) << error;
         }
     }
+    // A failed open said by its error number; a refused one by what is there now, so that a pipe
+    // swapped in while the file was opened is named as a pipe.
+    EXPECT_EQ(OpenFailureText(pipe, EINVAL), "it is a pipe, not an ordinary file");
+    EXPECT_EQ(OpenFailureText(folder, EISDIR), "it is a folder, not a file");
+    EXPECT_EQ(OpenFailureText(file.path(), EINVAL), "it is not an ordinary file");
+    EXPECT_EQ(OpenFailureText(locked, EACCES), "Permission denied");
+    EXPECT_EQ(OpenFailureText(loop, ELOOP), loop_why);
     ::unlink(pipe.c_str());
     ::unlink(dangling.c_str());
     ::unlink(loop.c_str());
+    ::unlink(locked.c_str());
     ::rmdir(folder);
 }
 
@@ -210,7 +238,7 @@ TEST(FileUtils, ReadRegularFileIsBoundedAndSaysWhy) {
     } cases[] = {
         {file.path(), 5, true, ""},
         {file.path(), 4, false, "larger than 4 bytes"},
-        {"/dev/zero", 1000, false, "not a regular file"},  // a device without end: never read
+        {"/dev/zero", 1000, false, "is a device, not an ordinary file"},  // a device without end: never read
         {"/tmp", 1000, false, "is a folder"},
         {"/nonexistent/file", 1000, false, "No such file"},
     };

@@ -111,11 +111,11 @@ std::size_t ShowableUtf8Length(std::string_view text, std::size_t i) {
     return length;
 }
 
-}  // namespace
-
-std::string QuoteForMessage(std::string_view text, std::size_t maxBytes) {
+// The text with a backslash, the quote (when not 0), control bytes, NULs and bytes that are not
+// shown UTF-8 escaped, cut with "..." after maxBytes bytes.
+std::string Escape(std::string_view text, std::size_t maxBytes, char quote) {
     static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
+    std::string out;
     std::size_t i = 0;
     while (i < text.size() && i < maxBytes) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -127,9 +127,14 @@ std::string QuoteForMessage(std::string_view text, std::size_t maxBytes) {
                 continue;
             }
         }
+        if (quote != 0 && c == static_cast<unsigned char>(quote)) {
+            out += '\\';
+            out += quote;
+            ++i;
+            continue;
+        }
         switch (c) {
             case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
             case '\t': out += "\\t"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
@@ -145,6 +150,14 @@ std::string QuoteForMessage(std::string_view text, std::size_t maxBytes) {
         }
         ++i;
     }
-    out += i < text.size() ? "...\"" : "\"";
+    if (i < text.size()) out += "...";
     return out;
 }
+
+}  // namespace
+
+std::string QuoteForMessage(std::string_view text, std::size_t maxBytes) {
+    return "\"" + Escape(text, maxBytes, '"') + "\"";
+}
+
+std::string EscapeForMessage(std::string_view text, std::size_t maxBytes) { return Escape(text, maxBytes, 0); }

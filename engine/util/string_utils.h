@@ -35,3 +35,6 @@ std::string FormatString(const char* format, ...) __attribute__((format(printf, 
 // bytes at fault can be seen and nothing in them moves the message's line. After maxBytes bytes of
 // text it is cut with "...".
 std::string QuoteForMessage(std::string_view text, std::size_t maxBytes = 40);
+// The same escapes without the double quotes (and a double quote left as it is), for a message
+// that quotes the text in its own way.
+std::string EscapeForMessage(std::string_view text, std::size_t maxBytes = 40);

@@ -195,7 +195,11 @@ int main(int argc, char** argv) {
     CMemoryPCMStream* rawAudio = nullptr;
     int code = CreateMemoryPCMStreamFromFile(o.audio.c_str(), &target, nullptr, &rawAudio);
     const std::unique_ptr<CMemoryPCMStream, AudioDeleter> audio(rawAudio);
-    if (code != 0) return Fail(o.audio + ": " + RecordingLoadFailureText(code, audio.get()), code);
+    if (code != 0) {
+        const std::string why =
+            code == kErrFileNotFound ? FileErrorMessage(code, o.audio) : RecordingLoadFailureText(code, audio.get());
+        return Fail(o.audio + ": " + why, code);
+    }
 
     RecognitionParams params;
     params.audio = audio.get();
@@ -231,7 +235,7 @@ int main(int argc, char** argv) {
             CTranscriber* transcriber = nullptr;
             code = LoadLexiconFile(o.lexicon.c_str(), &transcriber);
             lexicon.reset(transcriber);
-            if (code != 0) return Fail("lexicon " + o.lexicon + ": " + GetErrorMessage(code), code);
+            if (code != 0) return Fail("lexicon " + o.lexicon + ": " + FileErrorMessage(code, o.lexicon), code);
             params.transcriber = transcriber;
         }
     }

@@ -291,12 +291,25 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
     std::ofstream(dir + "half_version.zlex", std::ios::binary) << "TCID\x02";
     std::ofstream(dir + "bad.txt", std::ios::binary) << "mpb 180\nq 240\n";
     const std::string text = "$T --quiet --script '" + kScript + "' ";
+    // Files that are there but may not be read; root reads any file, so as root the tool runs as
+    // "nobody" for them.
+    std::ofstream(dir + "locked.wav", std::ios::binary) << "RIFF";
+    std::ofstream(dir + "locked.zlex", std::ios::binary) << "TCID";
+    std::filesystem::permissions(dir + "locked.wav", std::filesystem::perms::none);
+    std::filesystem::permissions(dir + "locked.zlex", std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0;
+    const bool can_lock = !root || std::system("command -v setpriv >/dev/null 2>&1") == 0;
+    const std::string as_user = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     struct Case {
         std::string file;  // named in the message
         std::string commandLine;
         int code;
         const char* says;
     } cases[] = {
+        {dir + "locked.wav", as_user + text + "'" + dir + "locked.wav'", 10,
+         "A required file could not be opened: Permission denied."},
+        {dir + "locked.zlex", as_user + text + "--lexicon '" + dir + "locked.zlex' '" + kWav + "'", 10,
+         "A required file could not be opened: Permission denied."},
         {dir + "folder.wav", text + "'" + dir + "folder.wav'", 30, "is a folder, not an ordinary file"},
         {"/dev/null", text + "/dev/null", 31, "is a device, not an ordinary file"},
         // A pipe without a writer is refused without waiting for one.
@@ -324,6 +337,7 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
     };
     for (const Case& c : cases) {
         if (!holes && c.file == dir + "long.wav") continue;
+        if (!can_lock && c.file.find("locked.") != std::string::npos) continue;
         const ToolRun r = Shell(c.commandLine);
         EXPECT_EQ(r.status, c.code) << c.file << "\n" << r.out;
         EXPECT_NE(r.out.find(c.file), std::string::npos) << r.out;

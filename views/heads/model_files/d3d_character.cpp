@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string_view>
 #include <strings.h>
+#include <utility>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -550,7 +551,11 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         return true;
     };
 
+    // Set when a count below zero left the next token on its line to be read as a label: how that
+    // label came to be, for a message about its files, which would otherwise blame them alone.
+    std::string spilled;
     auto read_label = [&](const std::string& label, int at) {
+        const std::string spilled_into = std::exchange(spilled, std::string());
         const std::string what = "the label " + Shown(label);
         // A mark glued to a name makes another label of it, which is stored and never shown.
         if (label.starts_with("\xEF\xBB\xBF"))
@@ -558,6 +563,7 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         std::string value;
         int count = 0;
         if (!tokens.Next(value)) return stop(at, ends("before the count of " + what));
+        const std::string count_text = value;  // value goes on to hold the weights
         if (!ParseCount(value, count)) {
             // "#comment" is a label to the reader; said so, the file is easily mended.
             const char* hint = label[0] == '#' ? "; a comment needs a blank after its '#'" : "";
@@ -567,8 +573,11 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             // No pairs: what follows on the line is read as the next label.
             std::string why = "the count of " + what + " is " + value + ", below zero: the label names no viseme file";
             std::string next;
-            if (int next_line; tokens.Peek(next, next_line) && next_line == tokens.Line())
+            if (int next_line; tokens.Peek(next, next_line) && next_line == tokens.Line()) {
                 why += ", and " + Shown(next) + " after it is read as the next label";
+                spilled = "the count of " + what + " on line " + std::to_string(at) + " is " + value +
+                          ", below zero, so " + Shown(next) + " after it is read as a label";
+            }
             note(at, std::move(why));
             count = 0;
         }
@@ -590,6 +599,15 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
                 if (LoadModelSet(folder, file, set, triple, &why)) {
                     known = sets.emplace(file, set).first;
                 } else {
+                    // The file may be no viseme file at all, read as one because of the line's
+                    // label or count: the message names what is at fault.
+                    if (!spilled_into.empty())
+                        why += "; " + spilled_into + " and " + Shown(file) + " as its viseme file";
+                    else if (label[0] == '#')
+                        why += "; " + Shown(label) + " is read as a label, not a comment: a comment needs a blank after its '#'";
+                    else if (file_line > at)
+                        why += "; the count of " + what + " on line " + std::to_string(at) + " is " + count_text +
+                               ", so " + Shown(file) + " is read as one of its viseme files";
                     if (!message_shown) {
                         message_shown = true;
                         const std::string shown = Shown(file);
@@ -628,6 +646,8 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
     bool stopped = false;
     while (tokens.Next(token)) {
         entry_line = tokens.Line();
+        // Only a label takes what a count below zero left behind.
+        if (token == "#" || token == "AUX" || token == "single_model") spilled.clear();
         if (token == "#") {
             tokens.SkipComment();
             continue;

@@ -224,6 +224,25 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
         // an extra model moved to the edge of float is not moved, nor shown
         {head + "AUX big.x 3.4e38 0 0\nAA 1 open.x 1\n", "", {}, {"AA", "x"},
          {"3: the offset moves the extra model 'big.x' beyond the range of float: it is left out"}},
+        // A viseme file that does not load names the count or the label that made it one.
+        {"single_model\nx -5 rest.x 1\nAA 1 open.x 1\n",
+         "the viseme file 'AA' on line 3 cannot be loaded: there is no such file; the count of the label 'x' on line 2 "
+         "is -5, below zero, so 'rest.x' after it is read as a label and 'AA' as its viseme file",
+         {}, {},
+         {"2: the count of the label 'x' is -5, below zero: the label names no viseme file, and 'rest.x' after it is "
+          "read as the next label"}},
+        {head + "IY 2147483647 open.x 1\nAA 1 open.x 1\n",
+         "the viseme file 'AA' on line 4 cannot be loaded: there is no such file; the count of the label 'IY' on line 3 "
+         "is 2147483647, so 'AA' is read as one of its viseme files",
+         {}, {}},
+        {head + "IY -1 AUX rest.x 0 0 0\nAA 1 gone.x 1\n",
+         "the viseme file 'gone.x' on line 4 cannot be loaded: there is no such file", {}, {},
+         {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file, and 'AUX' after it is read "
+          "as the next label"}},
+        {head + "#AA 1 old.x 1\nAA 1 open.x 1\n",
+         "the viseme file 'old.x' on line 3 cannot be loaded: there is no such file; '#AA' is read as a label, not a "
+         "comment: a comment needs a blank after its '#'",
+         {}, {}},
         // Nothing usable before the text that cannot be read.
         {"single_model\nx -5 rest.x 1\n",
          "it names no model to draw (line 2: the count of the label 'x' is -5, below zero: the label names no viseme "
@@ -252,11 +271,19 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         d3d_character character;
+        std::vector<std::string> messages;
+        character.SetMessageSink([&](const std::string& m) { messages.push_back(m); });
         std::istringstream in(c.text);
         std::string error;
         const bool loaded = character.LoadCharacterFile(in, dir.Path(), nullptr, &error);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(loaded, c.error.empty());
+        // The message box says what the error says.
+        if (c.error.starts_with("the viseme file ")) {
+            EXPECT_EQ(messages, std::vector<std::string>{"The specified " + c.error.substr(4) + "."});
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
         std::vector<std::string> notes;
         for (const character_note& n : character.Notes()) notes.push_back(std::to_string(n.line) + ": " + n.why);
         EXPECT_EQ(notes, c.notes);
@@ -623,7 +650,7 @@ TEST(Character, ModelsAndTexturesThatAreNoRegularFileReadAsMissing) {
         EXPECT_FALSE(model.Materials()[0].texture);
         ASSERT_EQ(textures.Failures().size(), 1u);
         const std::string why = textures.Failures()[0].why;
-        EXPECT_TRUE(why == "it is a folder, not a file" || why == "it is not a regular file" ||
+        EXPECT_TRUE(why == "it is a folder, not a file" || why.ends_with(", not an ordinary file") ||
                     why == "No such file or directory" || why.find("round in a loop") != std::string::npos)
             << why;
     }
