@@ -1,6 +1,7 @@
-// Character templates for the tests and benchmarks, built with our own SWF classes: a sprite "head" holding the
-// instances "mouth" and "eyes", placed on the main timeline at a horizontal position that tells
-// the frames apart (frames with equal positions show equal display lists).
+// Character templates for the tests, benchmarks and fuzz targets, built with our own SWF classes:
+// a sprite "head" holding the instances "mouth" and "eyes", placed on the main timeline at a
+// horizontal position that tells the frames apart (frames with equal positions show equal display
+// lists).
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,8 @@ inline zuvo_swf_char MakeTemplate(const std::vector<template_clip>& clips, std::
 }
 
 // Every pair of frames compared, latest destination frame first: what the search must find.
-inline bool SharedFrameByEveryPair(const zuvo_swf_char& c, int source, int destination, int i0, int j0, int& fi, int& fj) {
+inline bool SharedFrameByEveryPair(const zuvo_swf_char& c, int source, int destination, int i0, int j0,
+                                   int& fi, int& fj) {
     const swf_char_gesture& s = c.gestures[source];
     const swf_char_gesture& d = c.gestures[destination];
     std::vector<FDisplayRecord> a, b;
@@ -123,7 +125,6 @@ inline std::vector<template_clip> StudioClips() {
     };
 }
 
-
 // The fields of one clip action as a movie file holds them.
 struct clip_action_fields {
     uint32_t event_flags;
@@ -150,7 +151,8 @@ inline FSWFMovie ClipActionsMovie(const std::vector<clip_action_fields>& actions
         FlashClipAction action;
         action.eventFlags = f.event_flags;
         if (f.event_flags & 0x20000) action.keyCode = f.key_code;  // the key-press event
-        for (int k = 0; k < f.actions; ++k) action.actions.records.push_back(std::make_unique<FlashActionRecord>(0x07));
+        for (int k = 0; k < f.actions; ++k)
+            action.actions.records.push_back(std::make_unique<FlashActionRecord>(0x07));
         with_actions.clipActions.push_back(std::move(action));
     }
     FTimeline& main = movie.mainTimeline;

@@ -592,7 +592,8 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
                         ASSERT_EQ(c.latest_shared_frame(s, d, i0, j0, fi, fj), expected)
                             << "template " << n << " " << s << " -> " << d << " from " << i0 << ", " << j0;
                         if (expected) {
-                            EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej)) << n << " " << s << " " << d;
+                            EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej))
+                                << n << " " << s << " " << d;
                         }
                     }
     }

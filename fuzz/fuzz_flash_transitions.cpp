@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int clips = static_cast<int>(std::min(character.gestures.size(), kMaxClips));
     uint64_t frames = 0;
-    for (int k = 0; k < clips; ++k) frames += static_cast<uint64_t>(std::max(character.gestures[k].frame_count, 1));
+    for (int k = 0; k < clips; ++k)
+        frames += static_cast<uint64_t>(std::max(character.gestures[k].frame_count, 1));
     const uint64_t depths = character.get_movie().mainTimeline.elements.size() + 1;
     if (frames * frames * depths * 4 > kMaxRecordsCompared) return 0;
 
@@ -59,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The search from where a transition searches, and from the clips' first and last frames.
             int i0 = 0, j0 = 0;
             SearchBounds(character, s, d, i0, j0);
-            for (const auto& [from, to] : {std::pair{i0, j0}, std::pair{0, 0},
-                                           std::pair{src.frame_count - 1, dst.frame_count - 1}}) {
+            for (const auto& [from, to] :
+                 {std::pair{i0, j0}, std::pair{0, 0}, std::pair{src.frame_count - 1, dst.frame_count - 1}}) {
                 int fi = -7, fj = -7, ei = -7, ej = -7;
                 const bool expected = SharedFrameByEveryPair(character, s, d, from, to, ei, ej);
                 if (character.latest_shared_frame(s, d, from, to, fi, fj) != expected) std::abort();

@@ -58,7 +58,8 @@ void ReadInt(std::istream& in, int& value) {
 // Every distinct fault of a template is named, in the order first met, so the author learns all of
 // them from one load. A crafted template of a few hundred bytes can repeat one fault thousands of
 // times: the repeats of a text are said once, with their count, on the line after it.
-void WriteTemplateFaults(std::ostream& errors, const std::string& path, const std::vector<std::string>& messages) {
+void WriteTemplateFaults(std::ostream& errors, const std::string& path,
+                         const std::vector<std::string>& messages) {
     std::vector<const std::string*> order;
     std::unordered_map<std::string_view, size_t> times;
     for (const std::string& m : messages)
@@ -66,7 +67,8 @@ void WriteTemplateFaults(std::ostream& errors, const std::string& path, const st
     for (const std::string* m : order) {
         errors << "Reading Character file " << path << ": " << *m << '\n';
         const size_t n = times[*m];
-        if (n > 1) errors << "Reading Character file " << path << ": the fault above, " << n << " times in all\n";
+        if (n > 1)
+            errors << "Reading Character file " << path << ": the fault above, " << n << " times in all\n";
     }
 }
 

@@ -319,7 +319,8 @@ std::vector<std::string> LinesNaming(const std::string& logged, const std::strin
 TEST_F(FlashDocumentTest, EveryDistinctFaultOfATemplateIsNamed) {
     std::vector<template_clip> clips = {{"G(idle)", {1, 2}}};
     for (int k = 1; k <= 6; ++k) clips.push_back({"H(idle, gone" + std::to_string(k) + ")", {2 + k}});
-    for (const char* label : {"Intro", "Outro", "Blink", "Intro", "Wink", "Intro"}) clips.push_back({label, {20}});
+    for (const char* label : {"Intro", "Outro", "Blink", "Intro", "Wink", "Intro"})
+        clips.push_back({label, {20}});
     FSWFMovie movie = MakeTemplateMovie(clips);
     const fs::path faulty = dir_ / "faulty.swf";
     const std::vector<uint8_t> bytes = WrittenMovie(movie);
@@ -363,8 +364,9 @@ TEST_F(FlashDocumentTest, RepeatsOfATemplateFaultAreCounted) {
     const std::string color = "Extra data encountered for tag tagSetBackgroundColor";
     const std::string frame = "Extra data encountered for tag tagShowFrame";
     EXPECT_EQ(LinesNaming(doc->logged(), crafted.string()),
-              (std::vector<std::string>{file + color, file + "the fault above, " + std::to_string(kFaults) + " times in all",
-                                        file + frame, file + "the fault above, 2 times in all"}))
+              (std::vector<std::string>{
+                  file + color, file + "the fault above, " + std::to_string(kFaults) + " times in all",
+                  file + frame, file + "the fault above, 2 times in all"}))
         << doc->logged();
     EXPECT_LT(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 20) << stderr_text;
 }
