@@ -1,9 +1,11 @@
-// Character templates for the tests and benchmarks, built with our own SWF classes: a sprite "head" holding the
-// instances "mouth" and "eyes", placed on the main timeline at a horizontal position that tells
-// the frames apart (frames with equal positions show equal display lists).
+// Character templates for the tests, benchmarks and fuzz targets, built with our own SWF classes:
+// a sprite "head" holding the instances "mouth" and "eyes", placed on the main timeline at a
+// horizontal position that tells the frames apart (frames with equal positions show equal display
+// lists).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,28 @@ inline zuvo_swf_char MakeTemplate(const std::vector<template_clip>& clips, std::
     return c;
 }
 
+// Every pair of frames compared, latest destination frame first: what the search must find.
+inline bool SharedFrameByEveryPair(const zuvo_swf_char& c, int source, int destination, int i0, int j0,
+                                   int& fi, int& fj) {
+    const swf_char_gesture& s = c.gestures[source];
+    const swf_char_gesture& d = c.gestures[destination];
+    std::vector<FDisplayRecord> a, b;
+    for (int j = d.frame_count - 1; j >= j0; --j) {
+        d.clip.GetDisplayList(j, b);
+        FTimeline::RenumberDisplayDepths(b);
+        for (int i = s.frame_count - 1; i >= i0; --i) {
+            s.clip.GetDisplayList(i, a);
+            FTimeline::RenumberDisplayDepths(a);
+            if (DisplayListsEqual(a, b)) {
+                fi = i;
+                fj = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 inline std::vector<uint8_t> WrittenMovie(FSWFMovie& movie) {
     flash_ostream out;
     movie.Write(out);
@@ -101,3 +125,51 @@ inline std::vector<template_clip> StudioClips() {
     };
 }
 
+// The fields of one clip action as a movie file holds them.
+struct clip_action_fields {
+    uint32_t event_flags;
+    uint8_t key_code;  // kept when the key-press event flag is set
+    int actions;       // one-byte actions before the End action
+};
+
+// A version 6 movie of two one-frame clips, G(a) and G(b): a's frame shows a shape at ratio 0
+// carrying the given clip actions, b's frame shows the shape twice at ratio 0.
+inline FSWFMovie ClipActionsMovie(const std::vector<clip_action_fields>& actions) {
+    FSWFMovie movie;
+    FlashTagDefineShape1 shape;
+    shape.SetID(1);
+    shape.bounds = FlashRect(0, 0, 200, 100);
+    movie.AddCharacter(shape);
+
+    FDisplayRecord r;
+    r.flags = kDisplayHasCharacter | kDisplayHasRatio;
+    r.characterId = 1;
+    r.ratio = 0;
+    FDisplayRecord with_actions = r;
+    with_actions.depth = 1;
+    for (const clip_action_fields& f : actions) {
+        FlashClipAction action;
+        action.eventFlags = f.event_flags;
+        if (f.event_flags & 0x20000) action.keyCode = f.key_code;  // the key-press event
+        for (int k = 0; k < f.actions; ++k)
+            action.actions.records.push_back(std::make_unique<FlashActionRecord>(0x07));
+        with_actions.clipActions.push_back(std::move(action));
+    }
+    FTimeline& main = movie.mainTimeline;
+    main.SetDisplayList(0, {with_actions});
+    FDisplayRecord second = r, third = r;
+    second.depth = 2;
+    third.depth = 3;
+    main.SetDisplayList(1, {second, third});
+    main.frames.emplace(0u, FTimelineFrame(FlashTagLabelFrame("G(a)")));
+    main.frames.emplace(1u, FTimelineFrame(FlashTagLabelFrame("G(b)")));
+    main.frameCount = 2;
+
+    FlashHeader header;
+    header.version = 6;
+    header.frame = FlashRect(0, 0, 4000, 3000);
+    header.rateInteger = 12;
+    header.frameCount = 2;
+    movie.SetHeader(header);
+    return movie;
+}

@@ -301,8 +301,10 @@ uint64_t RecordKey(uint64_t h, const FDisplayRecord& r) {
 constexpr int32_t kNoRatio = -1;
 
 // Ratios as FDisplayRecord's equality takes them: those of two records differing by less than 30.
+// A key is shared by lists of other lengths only by collision; such lists are never equal.
 bool RatiosClose(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
     if (a.empty() && b.empty()) return true;
+    if (!a.empty() && !b.empty() && a.size() != b.size()) return false;
     const size_t n = std::max(a.size(), b.size());
     for (size_t k = 0; k < n; ++k) {
         const int64_t x = a.empty() ? kNoRatio : a[k];

@@ -519,27 +519,6 @@ TEST(CharTemplate, TransitionEntersWhereDisplayListsAreEqual) {
 
 namespace {
 
-// Every pair of frames compared, latest destination frame first: what the search must find.
-bool SharedFrameByEveryPair(const zuvo_swf_char& c, int source, int destination, int i0, int j0, int& fi, int& fj) {
-    const swf_char_gesture& s = c.gestures[source];
-    const swf_char_gesture& d = c.gestures[destination];
-    std::vector<FDisplayRecord> a, b;
-    for (int j = d.frame_count - 1; j >= j0; --j) {
-        d.clip.GetDisplayList(j, b);
-        FTimeline::RenumberDisplayDepths(b);
-        for (int i = s.frame_count - 1; i >= i0; --i) {
-            s.clip.GetDisplayList(i, a);
-            FTimeline::RenumberDisplayDepths(a);
-            if (DisplayListsEqual(a, b)) {
-                fi = i;
-                fj = j;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The template with each main-timeline frame's record given that ratio (-1 leaves it without).
 zuvo_swf_char WithRatios(const std::vector<template_clip>& clips, const std::vector<int>& ratios) {
     zuvo_swf_char c;
@@ -557,7 +536,8 @@ zuvo_swf_char WithRatios(const std::vector<template_clip>& clips, const std::vec
 }  // namespace
 
 // The search by frame summaries meets where comparing every pair of frames meets, also where
-// frames differ only by ratios (equal when less than 30 apart) or by colour.
+// frames differ only by ratios (equal when less than 30 apart) or by colour, and where frames of
+// lists of different lengths share a summary key.
 TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
     std::vector<std::string> errors;
     std::vector<zuvo_swf_char> templates;
@@ -588,6 +568,17 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
     ASSERT_TRUE(sample.load(in, load_errors) && load_errors.empty());
     ASSERT_GT(sample.gestures.size(), 4u);
     templates.push_back(std::move(sample));
+    // A file whose two frames share a summary key although one shows a record and the other two:
+    // the clip actions' event flags, key code and action counts were found to make the keys meet.
+    FSWFMovie colliding_movie = ClipActionsMovie({{0xC14E7A, 0, 1}, {0xC58F2F7C, 100, 13}});
+    const std::vector<uint8_t> colliding_bytes = WrittenMovie(colliding_movie);
+    flash_istream colliding_in(colliding_bytes.data(), colliding_bytes.size());
+    zuvo_swf_char colliding;
+    ASSERT_TRUE(colliding.load(colliding_in, load_errors) && load_errors.empty());
+    ASSERT_EQ(colliding.clip_frames(0).keys, colliding.clip_frames(1).keys);
+    ASSERT_EQ(colliding.clip_frames(0).ratios[0].size(), 1u);
+    ASSERT_EQ(colliding.clip_frames(1).ratios[0].size(), 2u);
+    templates.push_back(std::move(colliding));
 
     for (size_t n = 0; n < templates.size(); ++n) {
         const zuvo_swf_char& c = templates[n];
@@ -601,7 +592,8 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
                         ASSERT_EQ(c.latest_shared_frame(s, d, i0, j0, fi, fj), expected)
                             << "template " << n << " " << s << " -> " << d << " from " << i0 << ", " << j0;
                         if (expected) {
-                            EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej)) << n << " " << s << " " << d;
+                            EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej))
+                                << n << " " << s << " " << d;
                         }
                     }
     }

@@ -4,12 +4,13 @@
 #include <cctype>
 #include <istream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <new>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/display_channels.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr size_t kMaxLineText = 2047;
-constexpr size_t kTemplateFaultsShownPerKind = 3;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -55,44 +55,20 @@ void ReadInt(std::istream& in, int& value) {
     }
 }
 
-// The kind of a template fault: its words up to the first parenthesis, numbers left out, so that
-// faults differing only in a frame, a size or a label count as one.
-std::string FaultKind(const std::string& message) {
-    std::string kind;
-    for (const char c : message.substr(0, message.find('('))) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            kind.push_back(c);
-        else if (kind.empty() || kind.back() != '#')
-            kind.push_back('#');
-    }
-    return kind;
-}
-
-// A crafted template of a few hundred bytes can hold thousands of faults: each kind is written the
-// first few times, then said once with its count, so the Output Window stays readable.
-void WriteTemplateFaults(std::ostream& errors, const std::string& path, const std::vector<std::string>& messages) {
-    struct kind_count {
-        std::string first;
-        size_t times = 0;
-    };
-    std::vector<std::string> order;
-    std::map<std::string, kind_count> kinds;
-    for (const std::string& m : messages) {
-        const std::string kind = FaultKind(m);
-        kind_count& count = kinds[kind];
-        if (count.times == 0) {
-            order.push_back(kind);
-            count.first = m;
-        }
-        if (++count.times <= kTemplateFaultsShownPerKind) errors << "Reading Character file " << path << ": " << m << '\n';
-    }
-    for (const std::string& kind : order) {
-        const kind_count& count = kinds[kind];
-        if (count.times <= kTemplateFaultsShownPerKind) continue;
-        std::string first = count.first;
-        while (!first.empty() && first.back() == '\n') first.pop_back();
-        errors << "Reading Character file " << path << ": " << count.times << " faults like \"" << first
-               << "\" in all; the first " << kTemplateFaultsShownPerKind << " are shown\n";
+// Every distinct fault of a template is named, in the order first met, so the author learns all of
+// them from one load. A crafted template of a few hundred bytes can repeat one fault thousands of
+// times: the repeats of a text are said once, with their count, on the line after it.
+void WriteTemplateFaults(std::ostream& errors, const std::string& path,
+                         const std::vector<std::string>& messages) {
+    std::vector<const std::string*> order;
+    std::unordered_map<std::string_view, size_t> times;
+    for (const std::string& m : messages)
+        if (times[m]++ == 0) order.push_back(&m);
+    for (const std::string* m : order) {
+        errors << "Reading Character file " << path << ": " << *m << '\n';
+        const size_t n = times[*m];
+        if (n > 1)
+            errors << "Reading Character file " << path << ": the fault above, " << n << " times in all\n";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
 #include "engine/audio/memory_pcm_stream.h"
+#include "flash/char_test_support.h"
 #include "flash/gesture_generation.h"
 #include "flash/gesture_selection.h"
 #include "swf/swf_inflate.h"
@@ -305,9 +306,47 @@ TEST_F(FlashDocumentTest, CancelWhileTheTemplateLoadsOpensTheResultsWithoutItAnd
               "character " + kTemplate.string() + "\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + kGestures);
 }
 
-// A crafted template of thousands of faults writes a few lines of each kind and their count, not a
-// line per fault.
-TEST_F(FlashDocumentTest, FaultsOfATemplateAreBoundedPerKind) {
+namespace {
+
+// The lines of the Output Window that name the file.
+std::vector<std::string> LinesNaming(const std::string& logged, const std::string& file) {
+    std::vector<std::string> said;
+    std::istringstream lines(logged);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(file) != std::string::npos) said.push_back(line);
+    return said;
+}
+
+}  // namespace
+
+// Every distinct fault of a template is named, also when many read alike (hookups to gestures
+// the template lacks, labels without parentheses); only repeats of one text are counted.
+TEST_F(FlashDocumentTest, EveryDistinctFaultOfATemplateIsNamed) {
+    std::vector<template_clip> clips = {{"G(idle)", {1, 2}}};
+    for (int k = 1; k <= 6; ++k) clips.push_back({"H(idle, gone" + std::to_string(k) + ")", {2 + k}});
+    for (const char* label : {"Intro", "Outro", "Blink", "Intro", "Wink", "Intro"})
+        clips.push_back({label, {20}});
+    FSWFMovie movie = MakeTemplateMovie(clips);
+    const fs::path faulty = dir_ / "faulty.swf";
+    const std::vector<uint8_t> bytes = WrittenMovie(movie);
+    std::ofstream(faulty, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    auto doc = Open(Results("character " + faulty.string() + "\nend_character_info\n" + kGestures));
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->HasTemplate());
+    const std::string file = "Reading Character file " + faulty.string() + ": ";
+    const std::string funny = file + "funny label expected: G(poseName, [gestureName, minT, maxT]) ";
+    std::vector<std::string> expected = {funny + "Intro", file + "the fault above, 3 times in all",
+                                         funny + "Outro", funny + "Blink", funny + "Wink"};
+    for (int k = 1; k <= 6; ++k)
+        expected.push_back(file + "invalid hookup declaration at frame " + std::to_string(1 + k) +
+                           " can't find gesture G(gone" + std::to_string(k) + ")");
+    EXPECT_EQ(LinesNaming(doc->logged(), faulty.string()), expected) << doc->logged();
+}
+
+// A crafted template of thousands of one fault names it once with its count, in the Output Window
+// and on the error stream alike.
+TEST_F(FlashDocumentTest, RepeatsOfATemplateFaultAreCounted) {
     constexpr int kFaults = 4000;
     // 1 x 1 px stage, 12 frames a second, 1 frame; then kFaults SetBackgroundColor tags with two
     // bytes more than they read, two bare frames with a byte each, and the End tag.
@@ -323,20 +362,18 @@ TEST_F(FlashDocumentTest, FaultsOfATemplateAreBoundedPerKind) {
 
     testing::internal::CaptureStderr();
     auto doc = Open(Results("character " + crafted.string() + "\nend_character_info\n" + kGestures));
-    testing::internal::GetCapturedStderr();
+    const std::string stderr_text = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(doc);
     EXPECT_FALSE(doc->HasTemplate());
-    std::vector<std::string> said;
-    std::istringstream logged(doc->logged());
-    for (std::string line; std::getline(logged, line);)
-        if (line.find(crafted.string()) != std::string::npos) said.push_back(line);
     const std::string file = "Reading Character file " + crafted.string() + ": ";
     const std::string color = "Extra data encountered for tag tagSetBackgroundColor";
     const std::string frame = "Extra data encountered for tag tagShowFrame";
-    EXPECT_EQ(said, (std::vector<std::string>{
-                        file + color, file + color, file + color, file + frame, file + frame,
-                        file + std::to_string(kFaults) + " faults like \"" + color + "\" in all; the first 3 are shown"}))
+    EXPECT_EQ(LinesNaming(doc->logged(), crafted.string()),
+              (std::vector<std::string>{
+                  file + color, file + "the fault above, " + std::to_string(kFaults) + " times in all",
+                  file + frame, file + "the fault above, 2 times in all"}))
         << doc->logged();
+    EXPECT_LT(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 20) << stderr_text;
 }
 
 TEST_F(FlashDocumentTest, TemplateThatMemoryCannotHoldIsLeftOutNotFatal) {

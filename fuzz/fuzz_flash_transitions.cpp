@@ -1,0 +1,88 @@
+// Fuzz target: the transition search of a Flash character template. The template is loaded as the
+// document loads one; then, for every pair of its clips, the frame where the search by frame
+// summaries meets is checked against comparing every pair of frames, and the transition between
+// the clips is built. Any difference aborts. Only small templates are searched: comparing every
+// pair of frames grows with the product of the clips' frames.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "flash/char_test_support.h"
+#include "flash/swf_char.h"
+#include "fuzz/fuzz_support.h"
+#include "swf/flash_stream.h"
+
+namespace {
+
+// Clips whose pairs are searched; a template of more clips is searched among its first ones.
+constexpr size_t kMaxClips = 12;
+// The most display records the every-pair comparison may read for one template: the clips' frames
+// taken two at a time, each with the depths a frame can show.
+constexpr uint64_t kMaxRecordsCompared = uint64_t{1} << 18;
+
+// Where a transition from source to destination is searched from (its rest clips' marks).
+void SearchBounds(const zuvo_swf_char& c, int source, int destination, int& i0, int& j0) {
+    const swf_char_gesture& s = c.gestures[static_cast<size_t>(source)];
+    const swf_char_gesture& d = c.gestures[static_cast<size_t>(destination)];
+    i0 = 0;
+    j0 = 0;
+    if (s.pose != d.pose) return;
+    if (c.rest_gesture(s.pose) == source) i0 = s.src_end_mark;
+    if (c.rest_gesture(d.pose) == destination) j0 = d.dst_start_mark;
+}
+
+bool HasHookup(const zuvo_swf_char& c, int source, int destination) {
+    const auto row = c.transitions.find(source);
+    return row != c.transitions.end() && row->second.count(destination) != 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > fuzz::kMaxInput) return 0;
+    flash_istream in(data, size);
+    zuvo_swf_char character;
+    std::vector<std::string> errors;
+    // A template the document would refuse for its labels still searches as one that it keeps.
+    if (!character.load(in, errors)) return 0;
+
+    const int clips = static_cast<int>(std::min(character.gestures.size(), kMaxClips));
+    uint64_t frames = 0;
+    for (int k = 0; k < clips; ++k)
+        frames += static_cast<uint64_t>(std::max(character.gestures[k].frame_count, 1));
+    const uint64_t depths = character.get_movie().mainTimeline.elements.size() + 1;
+    if (frames * frames * depths * 4 > kMaxRecordsCompared) return 0;
+
+    for (int s = 0; s < clips; ++s) {
+        for (int d = 0; d < clips; ++d) {
+            const swf_char_gesture& src = character.gestures[static_cast<size_t>(s)];
+            const swf_char_gesture& dst = character.gestures[static_cast<size_t>(d)];
+            // The search from where a transition searches, and from the clips' first and last frames.
+            int i0 = 0, j0 = 0;
+            SearchBounds(character, s, d, i0, j0);
+            for (const auto& [from, to] :
+                 {std::pair{i0, j0}, std::pair{0, 0}, std::pair{src.frame_count - 1, dst.frame_count - 1}}) {
+                int fi = -7, fj = -7, ei = -7, ej = -7;
+                const bool expected = SharedFrameByEveryPair(character, s, d, from, to, ei, ej);
+                if (character.latest_shared_frame(s, d, from, to, fi, fj) != expected) std::abort();
+                if (expected && (fi != ei || fj != ej)) std::abort();
+            }
+
+            swf_char_path path;
+            const bool result = character.find_transition(s, d, path);
+            if (HasHookup(character, s, d)) {
+                if (!result || path != character.transitions.at(s).at(d)) std::abort();
+                continue;
+            }
+            // Where the frames meet, the transition leaves the source there and enters the destination
+            // after it, with nothing between.
+            int ei = -7, ej = -7;
+            if (!SharedFrameByEveryPair(character, s, d, i0, j0, ei, ej)) continue;
+            swf_char_path expected;
+            for (int k = src.frame_count - 2; k >= ei; --k) expected.push_back({s, k});
+            for (int k = ej + 1; k <= dst.frame_count - 2; ++k) expected.push_back({d, k});
+            if (!result || path != expected) std::abort();
+        }
+    }
+    return 0;
+}
