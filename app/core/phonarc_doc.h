@@ -173,11 +173,14 @@ public:
     // What the document wrote to the output log (reader errors and warnings).
     const std::string& logged() const { return logged_; }
 
+protected:
+    // Appends to the Output Window (and to what logged() gives), in pieces the log takes whole.
+    void LogText(const std::string& text);
+
 private:
     // How opening reads results and builds keys: with this document's reader and articulator.
     document_opener Opener();
     void ShowMessage(const std::string& text);
-    void LogText(const std::string& text);
     template <class F>
     void Guarded(F&& f);
 

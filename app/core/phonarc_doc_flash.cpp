@@ -1,6 +1,7 @@
 // The Flash document; see phonarc_doc_flash.h.
 #include "app/core/phonarc_doc_flash.h"
 
+#include <algorithm>
 #include <cctype>
 #include <istream>
 #include <iterator>
@@ -289,8 +290,26 @@ bool CPhonarcDocFlash::OnSelectCharacter() {
     if (!path) return false;
     std::ostringstream errors;
     if (SelectCharacterTemplate(*path, errors)) return true;
-    prompts->MessageBox(errors.str(), PromptButtons::Ok);
+    prompts->MessageBox(TemplateFaultsForMessageBox(errors.str()), PromptButtons::Ok);
     return false;
+}
+
+// A template can have more distinct faults than a screen holds: past a screenful the message box
+// shows the first lines and the Output Window takes every one, so OK stays within reach.
+std::string CPhonarcDocFlash::TemplateFaultsForMessageBox(const std::string& faults) {
+    constexpr size_t kShownLines = 20;
+    size_t cut = faults.size(), shown = 0, rest = 0;
+    for (size_t at = 0; at < faults.size();) {
+        const size_t end = std::min(faults.find('\n', at), faults.size());
+        if (end > at) {  // a fault's own line feed leaves a blank line, which is no fault
+            if (shown < kShownLines) ++shown;
+            else if (rest++ == 0) cut = at;
+        }
+        at = end + 1;
+    }
+    if (rest == 0) return faults;
+    LogText(faults.back() == '\n' ? faults : faults + '\n');
+    return faults.substr(0, cut) + "... and " + std::to_string(rest) + " more, all named in the Output Window.\n";
 }
 
 void CPhonarcDocFlash::CommitAnim(const std::string& name, const FZuvoAnim& after) {

@@ -113,6 +113,8 @@ public:
     void SetCharacterState(const character_state& state);
 
 private:
+    // The faults of a template that did not load, as a message box shows them.
+    std::string TemplateFaultsForMessageBox(const std::string& faults);
     FZuvoAnim anim_;
     zuvo_swf_char character_;
     flash_character_info info_;

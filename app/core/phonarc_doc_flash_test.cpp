@@ -344,6 +344,39 @@ TEST_F(FlashDocumentTest, EveryDistinctFaultOfATemplateIsNamed) {
     EXPECT_EQ(LinesNaming(doc->logged(), faulty.string()), expected) << doc->logged();
 }
 
+// Select Flash Character Template shows a template's faults in a message box: past a screenful
+// it shows the first ones and the Output Window names every one.
+TEST_F(FlashDocumentTest, SelectingATemplateOfManyFaultsKeepsItsMessageBoxWithinAScreen) {
+    auto doc = Open(Results(""));
+    ASSERT_TRUE(doc);
+    for (const int labels : {3, 40}) {
+        SCOPED_TRACE(labels);
+        std::vector<template_clip> clips = {{"G(idle)", {1, 2}}};
+        for (int k = 1; k <= labels; ++k) clips.push_back({"Label" + std::to_string(k), {20}});
+        FSWFMovie movie = MakeTemplateMovie(clips);
+        const std::vector<uint8_t> bytes = WrittenMovie(movie);
+        const fs::path faulty = dir_ / ("faulty" + std::to_string(labels) + ".swf");
+        std::ofstream(faulty, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        prompts_.files = {faulty.string()};
+        prompts_.messages.clear();
+        log_.text.clear();
+        EXPECT_FALSE(doc->OnSelectCharacter());
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        const std::string& box = prompts_.messages[0];
+        EXPECT_EQ(LinesNaming(box, faulty.string()).size(), std::min(labels, 20)) << box;
+        if (labels <= 20) {
+            EXPECT_EQ(box.find("Output Window"), std::string::npos) << box;
+            EXPECT_EQ(log_.text, "");
+        } else {
+            EXPECT_NE(box.find("... and " + std::to_string(labels - 20) + " more, all named in the Output Window."),
+                      std::string::npos)
+                << box;
+            EXPECT_EQ(LinesNaming(log_.text, faulty.string()).size(), static_cast<size_t>(labels)) << log_.text;
+        }
+        EXPECT_FALSE(doc->HasTemplate());
+    }
+}
+
 // A crafted template of thousands of one fault names it once with its count, in the Output Window
 // and on the error stream alike.
 TEST_F(FlashDocumentTest, RepeatsOfATemplateFaultAreCounted) {
