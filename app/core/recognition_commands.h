@@ -48,8 +48,9 @@ public:
     virtual void ScriptSelection(int32_t* start, int32_t* end) const = 0;
     // Selects the script between the cue tags around the caret and the matching audio.
     virtual void HilightCutMarker() = 0;
-    // An action, not done yet, that inserts the cue tag for ms at position of the script.
-    virtual std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t position) = 0;
+    // An action, not done yet, that puts the cue tag for ms in place of [start, end) of the script
+    // (an empty range: inserts it there).
+    virtual std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t start, int32_t end) = 0;
     virtual void FocusScript() = 0;
 };
 
@@ -81,7 +82,11 @@ int OnTextlessLipsync(CPhonarcDoc& doc, const recognition_context& context);
 // Aligns text with the audio, the whole recording or the timeline's selection (without a selected
 // span the user is asked for one, nothing changes and -1 is returned), and applies the records as
 // one undo step; with cue tags the step also puts cue tags around [script_start,
-// script_end) of the script editor's text at the aligned piece's times.
+// script_end) of the script editor's text at the aligned piece's times. A cue tag that already
+// stands there (white space between at most) takes the new time instead of a second tag beside
+// it. Over the whole recording, when some pieces of the script between its cue tags could not be
+// aligned and others could, the others are applied, the failed ones keep the markers they had,
+// and the message names them; the failure's code is returned.
 int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context, const std::string& text,
                             CAccousticHMM* model, bool whole_file, int beam, bool cue_tags, int32_t script_start,
                             int32_t script_end);
