@@ -383,7 +383,11 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
     std::string pieces_failed;
     if (result.code != 0 && whole_file) {
         app_sync_results aligned;
-        if (TakeAlignedPieces(doc, text, result, &aligned, &pieces_failed)) result.track = std::move(aligned);
+        if (TakeAlignedPieces(doc, text, result, &aligned, &pieces_failed) && !EmptyTrack(aligned)) {
+            result.track = std::move(aligned);
+        } else {
+            pieces_failed.clear();
+        }
     }
     if ((result.code == 0 || !pieces_failed.empty()) && !EmptyTrack(result.track)) {
         multi_action* group = nullptr;
