@@ -73,7 +73,8 @@ bool CreateAcousticModel(CPhonarcDoc& doc, CAccousticHMM** out);
 
 // The commands. Each returns the engine's code: 0 (the track changed as one undo step), 5 when
 // cancelled (nothing changed, nothing said), another code when the run failed (nothing changed,
-// the engine's text shown), or -1 when the command stopped before the engine ran (the user told
+// the engine's text shown; for the whole script, the pieces that did align may have been applied,
+// see RunTextBasedRecognition), or -1 when the command stopped before the engine ran (the user told
 // why). A phone constraints file that does not load is named in the Output Window and the run
 // goes on without it.
 int OnAlignTextWithAudio(CPhonarcDoc& doc, const recognition_context& context);
