@@ -393,10 +393,10 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
         multi_action* group = nullptr;
         if (cue_tags && context.script) {
             // The markers lie on the recording's times already, so the tags take them as they
-            // are. The closing tag goes in first: it leaves the opening position valid.
-            // A tag already at an end of the piece (the one an earlier run of this piece put
-            // there) takes the new time: a second tag beside it would leave an empty piece
-            // between the two, and every run would add another.
+            // are. The closing tag goes in first: it leaves the opening position valid. A tag
+            // already at an end of the piece (the one an earlier run of this piece put there)
+            // takes the new time: a second tag beside it would leave an empty piece between the
+            // two, and every run would add another.
             int a = 0, b = 0;
             TrackExtent(result.track, &a, &b);
             const std::string script = context.script->ScriptText();
