@@ -10,6 +10,7 @@
 #include "app/core/marker_commands.h"
 #include "app/core/output_log.h"
 #include "app/core/prompts.h"
+#include "app/core/transcription_view.h"
 #include "engine/api/error_messages.h"
 #include "engine/articulation/phoneme_mixture_articulator.h"
 #include "engine/audio/memory_pcm_stream.h"
@@ -171,6 +172,102 @@ void ShowEngineError(CPhonarcDoc& doc, int code) {
     if (code != 0 && code != kErrCancelled) Tell(doc, GetErrorMessage(code));
 }
 
+// The run's markers of [s, e) make way for the track's own there, so that merging the run's track
+// leaves that stretch as the user had it: phonemes cut at its edges, and the other markers that
+// start inside it and end by its end.
+void KeepAsItWas(app_sync_results* fresh, const app_sync_results& old, int s, int e) {
+    const auto replace = [s, e](auto& list, const auto& old_list, const auto& take) {
+        using marker = typename std::decay_t<decltype(list)>::value_type;
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const marker& m) { return m.start >= s && m.start < e; }),
+                   list.end());
+        std::vector<marker> kept;
+        for (const marker& m : old_list) {
+            if (std::optional<marker> k = take(m)) kept.push_back(*k);
+        }
+        list.insert_sorted(kept);
+    };
+    const auto inside = [s, e](const auto& m) -> std::optional<std::decay_t<decltype(m)>> {
+        if (m.start >= s && m.start < e && m.end <= e) return m;
+        return std::nullopt;
+    };
+    replace(fresh->phonemes, old.phonemes, [s, e](const phn_marker& m) -> std::optional<phn_marker> {
+        if (m.end <= s || m.start >= e) return std::nullopt;
+        phn_marker cut = m;
+        if (cut.start < s) cut.set_start(s);
+        if (cut.end > e) cut.set_end(e);
+        return cut;
+    });
+    replace(fresh->words, old.words, inside);
+    replace(fresh->punctuation, old.punctuation, inside);
+    replace(fresh->xml_events, old.xml_events, inside);
+    replace(fresh->articulation, old.articulation, [s, e](const art_marker& m) -> std::optional<art_marker> {
+        if (m.start >= s && m.start < e) return m;
+        return std::nullopt;
+    });
+}
+
+// A piece's text for a message: on one line, cut short where it is long.
+std::string PieceText(const std::string& script, const RecognitionPiece& piece) {
+    constexpr size_t kShown = 40;
+    std::string text = script.substr(std::min(script.size(), static_cast<size_t>(std::max(0, piece.textOffset))),
+                                     static_cast<size_t>(std::max(0, piece.textLength)));
+    for (char& c : text) {
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    }
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.size() <= kShown) return text;
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return text.substr(0, cut) + "...";
+}
+
+// Which piece of the script, by its cue tags and its text.
+std::string DescribePiece(const std::string& script, const RecognitionPiece& piece) {
+    std::string where;
+    if (piece.openCueMs >= 0 && piece.closeCueMs >= 0) {
+        where = "the text between the cue tags at " + std::to_string(piece.openCueMs) + " ms and " +
+                std::to_string(piece.closeCueMs) + " ms";
+    } else if (piece.openCueMs >= 0) {
+        where = "the text after the cue tag at " + std::to_string(piece.openCueMs) + " ms";
+    } else if (piece.closeCueMs >= 0) {
+        where = "the text before the cue tag at " + std::to_string(piece.closeCueMs) + " ms";
+    } else {
+        where = "the whole script";
+    }
+    const std::string text = PieceText(script, piece);
+    return where + (text.empty() ? " (no words)" : " (\"" + text + "\")");
+}
+
+// A run over a script cut into pieces by its cue tags in which some pieces were aligned and others
+// not: the track to apply, with the failed pieces as the document has them, and the message
+// naming them. False when no piece was aligned, or the run failed other than in its pieces.
+bool TakeAlignedPieces(CPhonarcDoc& doc, const std::string& script, const RecognitionResult& result,
+                       app_sync_results* track, std::string* message) {
+    std::vector<size_t> failed;
+    for (size_t i = 0; i < result.pieces.size(); ++i) {
+        if (result.pieces[i].code != 0) failed.push_back(i);
+    }
+    if (failed.empty() || failed.size() == result.pieces.size()) return false;
+    if (result.pieces[failed.back()].code != result.code) return false;
+    *track = result.track;
+    const app_sync_results& old = doc.track(doc.GetRecognitionTrack());
+    std::string named;
+    for (size_t i : failed) {
+        const RecognitionPiece& piece = result.pieces[i];
+        const int end = i + 1 < result.pieces.size() ? result.pieces[i + 1].startMs : INT_MAX;
+        KeepAsItWas(track, old, piece.startMs, end);
+        named += "\n" + DescribePiece(script, piece);
+    }
+    *message = std::string(failed.size() == 1 ? "This piece of the script could not be aligned:"
+                                              : "These pieces of the script could not be aligned:") +
+               named + "\n\n" + GetErrorMessage(result.code) + "\n\n" +
+               (failed.size() == 1 ? "It keeps the markers it had; the rest of the script was aligned."
+                                   : "They keep the markers they had; the rest of the script was aligned.");
+    return true;
+}
+
 }  // namespace
 
 // ---- the model ----
@@ -275,24 +372,45 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
     params.stateRuns = doc.settings().LipsyncwithEnergy;
     const articulator_guard articulator = doc.MakeRunArticulator();
     SetDocumentRun(articulator, &params);
+    // The whole script is aligned piece by piece between its cue tags: the pieces that were
+    // aligned are worth keeping when another was not, so the track comes back also then.
+    if (whole_file) params.resultsOnFailure = true;
     RecognitionResult result;
     Run(context, kTextPerformingRecognition, params, &result);
     LogWarnings(result);
     LogNotes(result);
     if (result.code == kErrCancelled) return result.code;
 
-    // Only a finished run is applied: the fallback of a failed one (words piled up at its end)
-    // would replace a good alignment the user keeps.
-    if (result.code == 0 && !EmptyTrack(result.track)) {
+    // Only what was aligned is applied: the fallback of a failed run or piece (words piled up at
+    // its end) would replace a good alignment the user keeps.
+    std::string pieces_failed;
+    if (result.code != 0 && whole_file) {
+        app_sync_results aligned;
+        if (TakeAlignedPieces(doc, text, result, &aligned, &pieces_failed) && !EmptyTrack(aligned)) {
+            result.track = std::move(aligned);
+        } else {
+            pieces_failed.clear();
+        }
+    }
+    if ((result.code == 0 || !pieces_failed.empty()) && !EmptyTrack(result.track)) {
         multi_action* group = nullptr;
         if (cue_tags && context.script) {
             // The markers lie on the recording's times already, so the tags take them as they
-            // are. The closing tag goes in first: it leaves the opening position valid.
+            // are. The closing tag goes in first: it leaves the opening position valid. A tag
+            // already at an end of the piece (the one an earlier run of this piece put there)
+            // takes the new time: a second tag beside it would leave an empty piece between the
+            // two, and every run would add another.
             int a = 0, b = 0;
             TrackExtent(result.track, &a, &b);
+            const std::string script = context.script->ScriptText();
+            int32_t from = script_end, to = script_end;
+            if (!FindCutTagBeside(script, script_end, true, &from, &to)) from = to = script_end;
             group = new multi_action(kTextTextBasedLipsync, &doc);
-            group->Add(context.script->MakeCutTagAction(b, script_end).release());
-            if (a > kStartTagMinMs) group->Add(context.script->MakeCutTagAction(a, script_start).release());
+            group->Add(context.script->MakeCutTagAction(b, from, to).release());
+            if (a > kStartTagMinMs) {
+                if (!FindCutTagBeside(script, script_start, false, &from, &to)) from = to = script_start;
+                group->Add(context.script->MakeCutTagAction(a, from, to).release());
+            }
         }
         if (articulator) doc.TakeArticulatorState(*articulator);
         int aligned_start = 0, aligned_end = 0;
@@ -301,7 +419,11 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
         if (doc.GetRecognitionTrack() == 2) doc.ShowSecondChannel();
         for (document_view* view : doc.views()) view->ShowWordsChannel();
     }
-    ShowEngineError(doc, result.code);
+    if (!pieces_failed.empty()) {
+        Tell(doc, pieces_failed);
+    } else {
+        ShowEngineError(doc, result.code);
+    }
     return result.code;
 }
 

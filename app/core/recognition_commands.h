@@ -48,8 +48,9 @@ public:
     virtual void ScriptSelection(int32_t* start, int32_t* end) const = 0;
     // Selects the script between the cue tags around the caret and the matching audio.
     virtual void HilightCutMarker() = 0;
-    // An action, not done yet, that inserts the cue tag for ms at position of the script.
-    virtual std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t position) = 0;
+    // An action, not done yet, that puts the cue tag for ms in place of [start, end) of the script
+    // (an empty range: inserts it there).
+    virtual std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t start, int32_t end) = 0;
     virtual void FocusScript() = 0;
 };
 
@@ -72,7 +73,8 @@ bool CreateAcousticModel(CPhonarcDoc& doc, CAccousticHMM** out);
 
 // The commands. Each returns the engine's code: 0 (the track changed as one undo step), 5 when
 // cancelled (nothing changed, nothing said), another code when the run failed (nothing changed,
-// the engine's text shown), or -1 when the command stopped before the engine ran (the user told
+// the engine's text shown; for the whole script, the pieces that did align may have been applied,
+// see RunTextBasedRecognition), or -1 when the command stopped before the engine ran (the user told
 // why). A phone constraints file that does not load is named in the Output Window and the run
 // goes on without it.
 int OnAlignTextWithAudio(CPhonarcDoc& doc, const recognition_context& context);
@@ -81,7 +83,11 @@ int OnTextlessLipsync(CPhonarcDoc& doc, const recognition_context& context);
 // Aligns text with the audio, the whole recording or the timeline's selection (without a selected
 // span the user is asked for one, nothing changes and -1 is returned), and applies the records as
 // one undo step; with cue tags the step also puts cue tags around [script_start,
-// script_end) of the script editor's text at the aligned piece's times.
+// script_end) of the script editor's text at the aligned piece's times. A cue tag that already
+// stands there (white space between at most) takes the new time instead of a second tag beside
+// it. Over the whole recording, when some pieces of the script between its cue tags could not be
+// aligned and others could, the others are applied, the failed ones keep the markers they had,
+// and the message names them; the failure's code is returned.
 int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context, const std::string& text,
                             CAccousticHMM* model, bool whole_file, int beam, bool cue_tags, int32_t script_start,
                             int32_t script_end);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "app/core/output_log.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
+#include "app/core/transcription_view.h"
 #include "app/core/unblocked_pipe_test_support.h"
 #include "engine/api/error_messages.h"
 #include "engine/audio/memory_pcm_stream.h"
@@ -53,27 +55,29 @@ class fake_script : public script_alignment_source {
 public:
     class tag_action : public CAction {
     public:
-        tag_action(fake_script* s, undo_owner* owner, int32_t ms, int32_t at)
-            : CAction(owner, 0, true), script_(s), tag_("<cut ms=\"" + std::to_string(ms) + "\"/>"), at_(at) {
+        tag_action(fake_script* s, undo_owner* owner, int32_t ms, int32_t at, int32_t end)
+            : CAction(owner, 0, true), script_(s), tag_("<cut ms=\"" + std::to_string(ms) + "\"/>"), at_(at),
+              replaced_(s->text.substr(static_cast<size_t>(at), static_cast<size_t>(end - at))) {
             SetName("Cue Marker");
         }
         void Do() override {
             CAction::Do();
-            script_->text.insert(static_cast<size_t>(at_), tag_);
+            script_->text.replace(static_cast<size_t>(at_), replaced_.size(), tag_);
         }
         void Undo() override {
             CAction::Undo();
-            script_->text.erase(static_cast<size_t>(at_), tag_.size());
+            script_->text.replace(static_cast<size_t>(at_), tag_.size(), replaced_);
         }
         void Redo() override {
             CAction::Redo();
-            script_->text.insert(static_cast<size_t>(at_), tag_);
+            script_->text.replace(static_cast<size_t>(at_), replaced_.size(), tag_);
         }
 
     private:
         fake_script* script_;
         std::string tag_;
         int32_t at_;
+        std::string replaced_;
     };
 
     explicit fake_script(undo_owner* owner) : owner_(owner) {}
@@ -84,9 +88,9 @@ public:
         *end = sel_end;
     }
     void HilightCutMarker() override { ++hilights; }
-    std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t position) override {
-        tags_made.emplace_back(ms, position);
-        return std::make_unique<tag_action>(this, owner_, ms, position);
+    std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t start, int32_t end) override {
+        tags_made.emplace_back(ms, start);
+        return std::make_unique<tag_action>(this, owner_, ms, start, end);
     }
     void FocusScript() override { focused = true; }
 
@@ -99,6 +103,34 @@ public:
 
 private:
     undo_owner* owner_;
+};
+
+// The script editor itself behind the commands, as the document frame gives it: its text,
+// selection and cue tags, its actions in the document's history, its audio selection on the
+// document's timeline.
+class editor_script : public script_alignment_source {
+public:
+    editor_script(CPhonarcDoc& doc, document_test::selection_view& timeline) : view(control, {}) {
+        transcription_host host;
+        SetRecordingTimes(&host, [&doc] { return doc.audio(); });
+        host.select_audio = [&timeline](int64_t s, int64_t e) {
+            timeline.SelectFrames(static_cast<int>(s), static_cast<int>(e));
+        };
+        view.SetHost(host);
+        view.SetOwner(&doc);
+    }
+    alignment_mode AlignmentMode() const override { return mode; }
+    std::string ScriptText() const override { return control.GetText(); }
+    void ScriptSelection(int32_t* start, int32_t* end) const override { view.GetSel(start, end); }
+    void HilightCutMarker() override { view.HilightCutMarker(); }
+    std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t start, int32_t end) override {
+        return view.MakeCutTagAction(ms, start, end);
+    }
+    void FocusScript() override {}
+
+    alignment_mode mode = alignment_mode::all;
+    memory_edit_control control;
+    CTranscriptionView view;
 };
 
 class RecognitionCommandsTest : public document_test::DocumentFixture {
@@ -195,6 +227,118 @@ TEST_F(RecognitionCommandsTest, AligningASelectionAddsBothCueTagsAtTheAlignedTim
         EXPECT_EQ(script.tags_made.size(), 1u);
     }
     doc_->RemoveView(&view);
+}
+
+int CueTags(const std::string& text) {
+    int n = 0;
+    for (size_t at = text.find("<cut"); at != std::string::npos; at = text.find("<cut", at + 1)) ++n;
+    return n;
+}
+
+// Aligning the piece between its cue tags again (its text and audio selected as the run left them)
+// gives those tags the new times; it never stacks a second pair beside them with empty pieces
+// between. Each run stays one undo step.
+TEST_F(RecognitionCommandsTest, AligningASelectionAgainMovesItsCueTagsInsteadOfAddingMore) {
+    document_test::selection_view timeline(doc_.get());
+    doc_->AddView(&timeline);
+    doc_->SetSelectionSource(&timeline);
+    editor_script script(*doc_, timeline);
+    script.control.SetText("Yang spragg <smile/>on frain to noyd rynearson?");
+    script.mode = alignment_mode::selection;
+    const std::string first = "spragg <smile/>on ";
+    const auto at = static_cast<int32_t>(script.control.GetText().find(first));
+    script.view.SelectRange(at, at + static_cast<int32_t>(first.size()));
+    timeline.SelectMs(270, 1042);
+    recognition_context context;
+    context.script = &script;
+    int a = 0, b = 0;  // the extent of the last run's markers
+    context.run = [&](const std::string&, RecognitionParams& params, RecognitionResult* result) {
+        RunRecognition(params, result);
+        a = INT_MAX;
+        b = -1;
+        for (const auto& m : result->track.phonemes) {
+            a = std::min(a, m.start);
+            b = std::max(b, m.end);
+        }
+    };
+    std::vector<std::string> texts{script.control.GetText()};
+    std::vector<std::string> tracks{TrackText(Track())};
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // The run after the first aligns what the last one selected: the piece between its tags.
+        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0) << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
+        const std::string text = script.control.GetText();
+        EXPECT_EQ(CueTags(text), 2) << text;
+        EXPECT_EQ(text, "Yang " + MakeCutTag(a) + "spragg <smile/>on " + MakeCutTag(b) + "frain to noyd rynearson?");
+        EXPECT_EQ(script.view.GetSelectedText(), first);
+        texts.push_back(text);
+        tracks.push_back(TrackText(Track()));
+    }
+    // One undo takes a run's tags and markers back together.
+    for (int run = 3; run >= 1; --run) {
+        doc_->OnEditUndo();
+        EXPECT_EQ(script.control.GetText(), texts[static_cast<size_t>(run) - 1]) << "undo of run " << run;
+        EXPECT_EQ(TrackText(Track()), tracks[static_cast<size_t>(run) - 1]) << "undo of run " << run;
+    }
+    EXPECT_FALSE(doc_->GetUndoManager().CanUndo(doc_.get(), 1));
+    doc_->RemoveView(&timeline);
+}
+
+// Align All over a script whose piece between two cue tags cannot be aligned (only a question
+// mark over 40 ms of speech): the pieces around it are aligned, the failed one keeps the markers it
+// had (a word the user put there, the phonemes of the last run), the message names the piece, and
+// one undo takes the run back.
+TEST_F(RecognitionCommandsTest, AlignAllAppliesThePiecesThatAlignAndKeepsAFailedOneAsItWas) {
+    document_test::selection_view timeline(doc_.get());
+    doc_->AddView(&timeline);
+    doc_->SetSelectionSource(&timeline);
+    editor_script script(*doc_, timeline);
+    script.control.SetText("Yang spragg on frain to noyd rynearson?");
+    recognition_context context;
+    context.script = &script;
+    ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0);
+    app_sync_results had = Track();
+    had.words.insert_sorted(std::vector<og_marker>{og_marker(1050, 1080, "hm")});
+    doc_->CommitTrackEdit("Add Word", had, doc_->GetRecognitionTrack(), -1, -1);
+    const std::string before = TrackText(Track());
+
+    script.control.SetText("Yang spragg on <cut ms=\"1042\"/>?<cut ms=\"1082\"/>frain to noyd rynearson?");
+    prompts_.messages.clear();
+    EXPECT_EQ(OnAlignTextWithAudio(*doc_, context), kErrNoPath);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const std::string& said = prompts_.messages[0];
+    EXPECT_NE(said.find("between the cue tags at 1042 ms and 1082 ms (\"?\")"), std::string::npos) << said;
+    EXPECT_NE(said.find(GetErrorMessage(kErrNoPath)), std::string::npos) << said;
+
+    // The pieces around it were aligned: "on" now reaches the first tag.
+    std::string words;
+    for (const og_marker& m : Track().words) words += m.label + " ";
+    EXPECT_EQ(words, "Yang spragg on hm frain to noyd rynearson ");
+    const auto on = std::find_if(Track().words.begin(), Track().words.end(), [](const og_marker& m) { return m.label == "on"; });
+    ASSERT_NE(on, Track().words.end());
+    EXPECT_GE(on->end, 1040);
+    // The failed piece keeps what it had: the user's word, the last run's phonemes (cut at its
+    // edges), and no "?" of this run.
+    const auto hm = std::find_if(Track().words.begin(), Track().words.end(), [](const og_marker& m) { return m.label == "hm"; });
+    ASSERT_NE(hm, Track().words.end());
+    EXPECT_EQ(hm->start, 1050);
+    EXPECT_EQ(hm->end, 1080);
+    std::string kept, old;
+    for (const auto& m : Track().phonemes) {
+        if (m.end > 1045 && m.start < 1085) kept += m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+    }
+    for (const auto& m : had.phonemes) {
+        if (m.end > 1045 && m.start < 1085) {
+            old += m.label + "[" + std::to_string(std::max(m.start, 1045)) + "," + std::to_string(std::min(m.end, 1085)) + "] ";
+        }
+    }
+    EXPECT_EQ(kept, old);
+    ASSERT_EQ(Track().punctuation.size(), 1u);
+    EXPECT_GT(Track().punctuation[0].start, 1900);
+
+    doc_->OnEditUndo();
+    EXPECT_EQ(TrackText(Track()), before);
+    doc_->RemoveView(&timeline);
 }
 
 // Aligning one word again over exactly its own span (as a double-click selects it) replaces that

@@ -204,6 +204,26 @@ void TakeRecords(ISyncResultsCollection* collection, RecognitionResult* result) 
     }
 }
 
+// The recogniser's segments onto the recording and the user's script: its cue times were moved
+// onto the range, and it counted text in the engine's bytes.
+void TakePieces(const CTextbasedPhnRecognizer& recognizer, const Cp1252Text& script, int offsetMs,
+                std::vector<RecognitionPiece>* pieces) {
+    const int size = static_cast<int>(script.bytes.size());
+    for (const CTextbasedPhnRecognizer::SegmentOutcome& s : recognizer.GetSegmentOutcomes()) {
+        RecognitionPiece piece;
+        piece.startMs = s.startMs + offsetMs;
+        piece.endMs = s.endMs + offsetMs;
+        piece.openCueMs = s.openCueMs < 0 ? -1 : s.openCueMs + offsetMs;
+        piece.closeCueMs = s.closeCueMs < 0 ? -1 : s.closeCueMs + offsetMs;
+        const int from = std::clamp(s.textStart, 0, size);
+        const int to = s.textEnd < 0 ? size : std::clamp(s.textEnd, from, size);
+        piece.textOffset = script.Utf8Offset(from);
+        piece.textLength = script.Utf8Offset(to) - piece.textOffset;
+        piece.code = s.code;
+        pieces->push_back(piece);
+    }
+}
+
 // Asks the caller's progress whether the user cancelled, between the steps that report no count.
 bool Cancelled(CProgress* progress) { return progress && progress->Progress(0, 0); }
 
@@ -293,6 +313,7 @@ int RunRecognition(const RecognitionParams& p, RecognitionResult* result) {
         }
         code = recognizer->AlignTranscription(obs.get(), model, transcriber, p.progress, collection.get());
         if (code != kErrCancelled) FillRecordTexts(collection.get(), script.bytes);
+        TakePieces(*recognizer, script, offsetMs, &result->pieces);
     } else {
         CTextlessPhnRecognizer* raw = nullptr;
         CTextlessPhnRecognizer::CreateTextlessPhnRecognizer(&raw);

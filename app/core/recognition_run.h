@@ -85,6 +85,17 @@ struct RecognitionRecord {
     int textLength = 0;
 };
 
+// One stretch of a script between its cue tags (or its start or end) as the run aligned it.
+struct RecognitionPiece {
+    int startMs = 0;  // the time the piece's markers cover, ms of the recording
+    int endMs = 0;
+    int openCueMs = -1;   // the cue tags' times; -1 where the script starts or ends instead
+    int closeCueMs = -1;
+    int textOffset = 0;  // the text between the tags, counted in the caller's UTF-8 script
+    int textLength = 0;
+    int code = 0;  // 0, or the code this piece failed with
+};
+
 // Times never reach past the end of the recognised range: an analysis frame may, a marker may not.
 struct RecognitionResult {
     // 0; 8 (no complete path: the records found are still given unless the caller said not to);
@@ -101,6 +112,8 @@ struct RecognitionResult {
     std::vector<ScriptWarning> warnings;
     // What the run went on without (a constraints file that did not load), one line each.
     std::vector<std::string> notes;
+    // Text-based: the pieces of the script in order, once the search ran (also when it failed).
+    std::vector<RecognitionPiece> pieces;
 };
 
 // Runs the recognition sequence: model, constraints or trigram, results collection, transcriber,

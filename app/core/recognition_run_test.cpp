@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -185,6 +186,52 @@ TEST(RecognitionRun, CueTagsInsideARangeAreTimesOfTheRecording) {
     // A tag before the range is out of it.
     p.script = MakeCutTag(kLeadMs - 500) + " " + ReadText(kSpeech + "rms_0011_clean.txt");
     EXPECT_EQ(RunRecognition(p, &tagged), kErrOutOfRange);
+}
+
+// Each stretch of the script between its cue tags comes back with its outcome, on the recording's
+// times and the user's UTF-8 text, also when the range starts into the recording: the one that
+// cannot be aligned (a question mark over 40 ms of speech) fails, the others do not.
+TEST(RecognitionRun, ReportsEachPieceBetweenCueTagsOnTheRecordingAndTheUsersText) {
+    Audio audio = Load(kSpeech + "en_us_f4_0003_clean.wav");
+    ASSERT_TRUE(audio);
+    RecognitionParams p;
+    p.audio = audio.get();
+    p.startFrame = audio->MsToFrames(200);
+    p.script = "\xE2\x80\x9CYang spragg on <cut ms=\"1042\"/>?<cut ms=\"1082\"/>frain to noyd rynearson?\xE2\x80\x9D";
+    RecognitionResult r;
+    EXPECT_EQ(RunRecognition(p, &r), kErrNoPath);
+    struct {
+        const char* text;
+        int open_ms, close_ms, code;
+    } want[] = {
+        {"\xE2\x80\x9CYang spragg on ", -1, 1042, 0},
+        {"?", 1042, 1082, kErrNoPath},
+        {"frain to noyd rynearson?\xE2\x80\x9D", 1082, -1, 0},
+    };
+    ASSERT_EQ(r.pieces.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        const RecognitionPiece& piece = r.pieces[i];
+        SCOPED_TRACE(want[i].text);
+        EXPECT_EQ(p.script.substr(static_cast<size_t>(piece.textOffset), static_cast<size_t>(piece.textLength)),
+                  want[i].text);
+        EXPECT_EQ(piece.openCueMs, want[i].open_ms);
+        EXPECT_EQ(piece.closeCueMs, want[i].close_ms);
+        EXPECT_EQ(piece.code, want[i].code);
+        EXPECT_GE(piece.startMs, i == 0 ? 200 : want[i].open_ms);
+        EXPECT_LE(piece.startMs, i == 0 ? 210 : want[i].open_ms + 10);  // the middle of its first frame
+        if (i > 0) {
+            EXPECT_EQ(piece.startMs, r.pieces[i - 1].endMs);
+        }
+    }
+    // The failed piece's markers lie in its own time.
+    int inside = 0;
+    for (const auto& m : r.track.phonemes) {
+        if (m.start >= r.pieces[1].startMs && m.start < r.pieces[1].endMs) {
+            ++inside;
+            EXPECT_LE(m.end, r.pieces[1].endMs);
+        }
+    }
+    EXPECT_GT(inside, 0);
 }
 
 // A clip too short for its script fails as a longer one does, and however the run ends no marker

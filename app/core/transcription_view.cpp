@@ -36,6 +36,38 @@ std::string ScriptSaveFailedMessage(const std::string& path, const std::string& 
            "\n\nWould you like to save this file as a different name?";
 }
 
+bool FindCutTagBeside(const std::string& text, int32_t position, bool after, int32_t* start, int32_t* end) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto size = static_cast<int32_t>(text.size());
+    int32_t at = std::clamp<int32_t>(position, 0, size);
+    // The tag that starts at from, if it is a whole cue tag: its end.
+    const auto tag_end = [&text](size_t from) -> int32_t {
+        if (text.compare(from, 4, "<cut") != 0) return -1;
+        std::string name;
+        std::map<std::string, std::string> attributes;
+        int consumed = 0;
+        if (!ParseXmlTag(text.substr(from), name, attributes, consumed) || name != "cut") return -1;
+        // One never closed is the user's text, as the transcriber reads it.
+        if (consumed <= 0 || text[from + static_cast<size_t>(consumed) - 1] != '>') return -1;
+        return static_cast<int32_t>(from) + consumed;
+    };
+    if (after) {
+        while (at < size && blank(text[static_cast<size_t>(at)])) ++at;
+        const int32_t e = tag_end(static_cast<size_t>(at));
+        if (e < 0) return false;
+        *start = at;
+        *end = e;
+        return true;
+    }
+    while (at > 0 && blank(text[static_cast<size_t>(at) - 1])) --at;
+    if (at == 0 || text[static_cast<size_t>(at) - 1] != '>') return false;
+    const size_t open = text.rfind("<cut", static_cast<size_t>(at) - 1);
+    if (open == std::string::npos || tag_end(open) != at) return false;
+    *start = static_cast<int32_t>(open);
+    *end = at;
+    return true;
+}
+
 // ---- CBEOpenScriptAction ----
 
 CBEOpenScriptAction::CBEOpenScriptAction(CBetterEditView* view, std::string text)
@@ -90,13 +122,17 @@ void CTranscriptionView::SetInitialText(const std::string& utf8) {
 }
 
 std::unique_ptr<CBESetSelectionAction> CTranscriptionView::MakeCutTagAction(int32_t ms, int32_t position) {
-    control().SetSel(position, position);
+    return MakeCutTagAction(ms, position, position);
+}
+
+std::unique_ptr<CBESetSelectionAction> CTranscriptionView::MakeCutTagAction(int32_t ms, int32_t start, int32_t end) {
+    control().SetSel(start, end);
     control().ScrollCaret();
     SetCurrentAction(nullptr);
     int32_t s = 0;
     int32_t e = 0;
     control().GetSel(&s, &e);
-    return std::make_unique<CBESetSelectionAction>(this, kIdsCueMarker, MakeCutTag(ms), s, s);
+    return std::make_unique<CBESetSelectionAction>(this, kIdsCueMarker, MakeCutTag(ms), s, start == end ? s : e);
 }
 
 bool CTranscriptionView::InsertCutTagAt(int32_t ms, int32_t position) {

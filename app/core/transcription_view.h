@@ -41,6 +41,11 @@ void SetRecordingTimes(transcription_host* host, std::function<CMemoryPCMStream*
 // The cue tag for a time.
 std::string MakeCutTag(int32_t ms);
 
+// The cue tag that stands at position of text with nothing but white space between: the first one
+// after it (after) or the last one before it. False when there is none; else [*start, *end) is
+// the tag's text.
+bool FindCutTagBeside(const std::string& text, int32_t position, bool after, int32_t* start, int32_t* end);
+
 // Replaces the whole script as one undoable step, adopting the new text's line breaks, so older
 // script actions keep finding the text they were made on.
 class CBEOpenScriptAction : public CBESetSelectionAction {
@@ -70,6 +75,8 @@ public:
     // An action that inserts the tag for ms at position; not done yet (the caller does it or adds
     // it to a group). Puts the caret there and ends the current action.
     std::unique_ptr<CBESetSelectionAction> MakeCutTagAction(int32_t ms, int32_t position);
+    // The same, putting the tag in place of [start, end) (another tag the new one replaces).
+    std::unique_ptr<CBESetSelectionAction> MakeCutTagAction(int32_t ms, int32_t start, int32_t end);
     bool InsertCutTagAt(int32_t ms, int32_t position);
     // The script between the cue tags around the caret and the times of those tags.
     void FindCutSegment(int32_t caret, int32_t* text_start, int32_t* text_length, int32_t* start_ms,

@@ -120,6 +120,44 @@ TEST(TranscriptionViewTest, CueMarkerIsOneUndoableStep) {
     EXPECT_EQ(ed.text(), "!Hello<cut ms=\"1234\"/> world");
 }
 
+// The cue tag a run's tag takes the place of: one at the position with white space at most
+// between, a whole "<cut" tag in lower case.
+TEST(TranscriptionViewTest, CutTagBesideAPosition) {
+    struct {
+        const char* text;  // '|' marks the position
+        bool after;
+        const char* tag;  // null: none
+    } cases[] = {
+        {"on |<cut ms=\"1042\"/>frain", true, "<cut ms=\"1042\"/>"},
+        {"on| \r\n\t<cut ms=\"1042\"/>frain", true, "<cut ms=\"1042\"/>"},
+        {"on|x<cut ms=\"1042\"/>", true, nullptr},
+        {"on|<CUT ms=\"1042\"/>", true, nullptr},
+        {"on|<cutter ms=\"1042\"/>", true, nullptr},
+        {"on|<smile/><cut ms=\"1042\"/>", true, nullptr},
+        {"on|<cut ms=\"1042\"", true, nullptr},  // never closed
+        {"on|", true, nullptr},
+        {"Yang <cut ms=\"272\"/>|spragg", false, "<cut ms=\"272\"/>"},
+        {"Yang <cut ms=\"272\"/>\r\n |spragg", false, "<cut ms=\"272\"/>"},
+        {"<cut ms=\"0\"/><cut ms=\"272\"/>|spragg", false, "<cut ms=\"272\"/>"},
+        {"Yang <cut ms=\"272\"/>x|spragg", false, nullptr},
+        {"Yang <smile/>|spragg", false, nullptr},
+        {"Yang <cut ms=\"272\"/><smile/>|spragg", false, nullptr},
+        {"Yang <CUT ms=\"272\"/>|spragg", false, nullptr},
+        {"|spragg", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        const auto at = static_cast<int32_t>(text.find('|'));
+        text.erase(static_cast<size_t>(at), 1);
+        int32_t start = -1, end = -1;
+        const bool found = FindCutTagBeside(text, at, c.after, &start, &end);
+        ASSERT_EQ(found, c.tag != nullptr) << c.text;
+        if (found) {
+            EXPECT_EQ(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), c.tag) << c.text;
+        }
+    }
+}
+
 TEST(TranscriptionViewTest, UndoAfterOpeningAScriptNeverCorruptsText) {
     temp_dir dir;
     std::string path = dir.file("new.txt", "A whole\nnew script\n");

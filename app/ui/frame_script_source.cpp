@@ -16,8 +16,8 @@ void CFrameScriptSource::ScriptSelection(int32_t* start, int32_t* end) const {
 
 void CFrameScriptSource::HilightCutMarker() { frame_->ScriptView().HilightCutMarker(); }
 
-std::unique_ptr<CAction> CFrameScriptSource::MakeCutTagAction(int32_t ms, int32_t position) {
-    return frame_->ScriptView().MakeCutTagAction(ms, position);
+std::unique_ptr<CAction> CFrameScriptSource::MakeCutTagAction(int32_t ms, int32_t start, int32_t end) {
+    return frame_->ScriptView().MakeCutTagAction(ms, start, end);
 }
 
 void CFrameScriptSource::FocusScript() { frame_->ScriptView().control().SetFocus(); }

@@ -14,7 +14,7 @@ public:
     std::string ScriptText() const override;
     void ScriptSelection(int32_t* start, int32_t* end) const override;
     void HilightCutMarker() override;
-    std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t position) override;
+    std::unique_ptr<CAction> MakeCutTagAction(int32_t ms, int32_t start, int32_t end) override;
     void FocusScript() override;
 
 private:

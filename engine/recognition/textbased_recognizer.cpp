@@ -113,6 +113,7 @@ int CTextbasedPhnRecognizer::RecognizePhonemes(IObservationStream* obs, CAccoust
                                                CProgress* progress, ISyncResultsCollection* results) {
     CFuncTrace trace("CTextbasedPhnRecognizer::RecognizePhonemes");
     CFloatingPointGuard guard;
+    segmentOutcomes.clear();
     return RunEntryPoint([&]() -> int {
         if (!results || !transcriber || !obs || !model) return kErrInvalidArgument;
         // The lattice keeps model numbers in 8 bits.
@@ -181,6 +182,27 @@ int CTextbasedPhnRecognizer::RecognizeSegment(TranscriptMarker* prevCut, Transcr
     const int total = static_cast<int>(run.totalFrames);
     const int startFrame = prevCut ? static_cast<int>(std::trunc(prevCut->value / run.period)) : 0;
     const int endFrame = nextCut ? static_cast<int>(std::trunc(nextCut->value / run.period)) : total;
+    const int result = AlignSegment(prevCut, nextCut, markers, markerCount, run, text, textLength, model, progress,
+                                    results, startFrame, endFrame);
+    if (result != kErrCancelled) {
+        // Records lie on the middles of their frames, shifted by the segment's start.
+        const auto recordMs = [&](int frame) {
+            return static_cast<int32_t>(std::trunc(run.period * startFrame) +
+                                        std::trunc((frame - startFrame + 0.5) * run.period));
+        };
+        segmentOutcomes.push_back({recordMs(startFrame), recordMs(std::max(startFrame, endFrame)),
+                                   prevCut ? prevCut->value : -1, nextCut ? nextCut->value : -1,
+                                   prevCut ? prevCut->textEnd : 0, nextCut ? nextCut->textStart : (text ? textLength : -1),
+                                   result});
+    }
+    return result;
+}
+
+int CTextbasedPhnRecognizer::AlignSegment(TranscriptMarker* prevCut, TranscriptMarker* nextCut,
+                                          TranscriptMarker* markers, int markerCount, RunState& run,
+                                          const char* text, int textLength, CAccousticHMM* model,
+                                          CProgress* progress, ISyncResultsCollection* results, int startFrame,
+                                          int endFrame) {
     TranscriptMarker* first = prevCut ? prevCut : markers;
     TranscriptMarker* end = nextCut ? nextCut : markers + markerCount;
     const bool withSubPhonemes = (results->GetFlags() & kSyncFlagStateRuns) != 0;

@@ -95,6 +95,23 @@ public:
                              TranscriptMarker* first, TranscriptMarker* end, const char* text,
                              int textLength);
 
+    // How one segment of the last run ended: the time its records cover (ms of the stream, the
+    // middles of its first frame and of the frame after its last, as the records give them), the
+    // times of the cut cues around it (-1 where the script starts or ends instead), the script
+    // bytes between those cues (textEnd -1: to the end of a script the recogniser was not given),
+    // and 0 or the code it failed with.
+    struct SegmentOutcome {
+        int32_t startMs;
+        int32_t endMs;
+        int32_t openCueMs;
+        int32_t closeCueMs;
+        int32_t textStart;
+        int32_t textEnd;
+        int32_t code;
+    };
+    // The segments of the last RecognizePhonemes in order; empty when it stopped before the first.
+    const std::vector<SegmentOutcome>& GetSegmentOutcomes() const { return segmentOutcomes; }
+
     const std::string& GetTempFileName() const { return tempFileName; }
     uint16_t GetMaxHypotheses() const { return maxHypotheses; }
     int32_t GetByteBudget() const { return byteBudget; }
@@ -106,7 +123,12 @@ private:
                          TranscriptMarker* markers, int markerCount, RunState& run,
                          const char* text, int textLength, CAccousticHMM* model, CProgress* progress,
                          ISyncResultsCollection* results);
+    // The segment's lattice, search and records, over [startFrame, endFrame) of the stream.
+    int AlignSegment(TranscriptMarker* prevCut, TranscriptMarker* nextCut, TranscriptMarker* markers,
+                     int markerCount, RunState& run, const char* text, int textLength, CAccousticHMM* model,
+                     CProgress* progress, ISyncResultsCollection* results, int startFrame, int endFrame);
 
+    std::vector<SegmentOutcome> segmentOutcomes;
     std::string tempFileName;
     int32_t byteBudget = kDefaultByteBudget;
     double pruneThreshold = 0.0;
