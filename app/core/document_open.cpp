@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <istream>
@@ -169,6 +170,62 @@ private:
     char buffer_[1 << 16];
 };
 
+// What opened markers are fitted to: the recording's whole milliseconds, counted in whole numbers.
+// The clamp of moves (RecordingBounds) takes the floating-point quotient, which for some lengths
+// comes a millisecond short (32160 frames at 16 kHz: 2009.999 ms); the recogniser's last phoneme
+// ends at the true 2010, and a file the program wrote must open as it was saved.
+int FitLengthMs(IMemoryPCMStream* audio) {
+    if (audio->GetRate() == 0) return 0;
+    const long long ms = static_cast<long long>(audio->GetFrameCount()) * 1000 * 65536 / audio->GetRate();
+    return static_cast<int>(std::min<long long>(ms, INT_MAX));
+}
+
+// How far the markers of a file reach, with the line that reaches there (0 when there is none),
+// to say where a marker the fit changed came from.
+struct file_reach {
+    int earliest_start = INT_MAX;
+    int earliest_start_line = 0;
+    int latest_end = INT_MIN;  // of the markers other than articulation keys
+    int latest_end_line = 0;
+    int latest_key_end = INT_MIN;
+    int latest_key_end_line = 0;
+};
+
+file_reach ReachOf(const sync_results_file& file) {
+    file_reach r;
+    r.earliest_start = file.earliest_start;
+    r.earliest_start_line = file.earliest_start_line;
+    r.latest_end = file.latest_end;
+    r.latest_end_line = file.latest_end_line;
+    r.latest_key_end = file.latest_key_end;
+    r.latest_key_end_line = file.latest_key_end_line;
+    return r;
+}
+
+// The log's line for markers fitted to the recording: the record that reaches furthest out, and
+// how many were cut and left out; empty when the fit changed nothing.
+std::string FitWarning(const fit_counts& counts, const file_reach& reach, int length_ms) {
+    if (counts.cut == 0 && counts.dropped == 0) return "";
+    const auto past_end = [&](int end, int line) {
+        return "Line[" + std::to_string(line) + "]: markers reach " + Seconds(end) +
+               ", past the end of the recording at " + Seconds(length_ms);
+    };
+    std::string reach_text;
+    if (reach.latest_end > length_ms && reach.latest_end_line > 0) {
+        reach_text = past_end(reach.latest_end, reach.latest_end_line);
+    } else if (static_cast<long long>(reach.latest_key_end) > static_cast<long long>(length_ms) + kArticulationMarginMs &&
+               reach.latest_key_end_line > 0) {
+        reach_text = past_end(reach.latest_key_end, reach.latest_key_end_line);
+    } else if (reach.earliest_start < 0 && reach.earliest_start_line > 0) {
+        reach_text = "Line[" + std::to_string(reach.earliest_start_line) + "]: markers start at " +
+                     Seconds(reach.earliest_start) + ", before the recording";
+    } else {
+        reach_text = "markers lie outside the recording (0 to " + Seconds(length_ms) + ")";
+    }
+    return "Warning: " + reach_text + ": " + std::to_string(counts.cut) + " cut to fit it, " +
+           std::to_string(counts.dropped) + " outside it left out.\n";
+}
+
 // The ".phn" file beside a recording: sample positions of the 16 kHz audio, each phoneme at 75.
 // Read only when it is an ordinary file: a pipe of that name would wait for a writer for good.
 phn_marker_list ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio,
@@ -200,23 +257,10 @@ phn_marker_list ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream*
 
 std::string FitToRecording(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio) {
     // Work on the track (articulation, envelopes, painting) grows with the time it covers, so
-    // nothing may reach far past the recording.
-    const int length_ms = static_cast<int>(audio->FramesToMs(audio->GetFrameCount()));
-    const fit_counts counts = fit_to_length(*track, length_ms, kArticulationMarginMs);
-    if (counts.cut == 0 && counts.dropped == 0) return "";
-    std::string where, reach;
-    if (file.latest_end > length_ms + kArticulationMarginMs && file.latest_end_line > 0) {
-        where = "Line[" + std::to_string(file.latest_end_line) + "]: ";
-        reach = "markers reach " + Seconds(file.latest_end) + ", past the end of the recording at " +
-                Seconds(length_ms);
-    } else if (file.earliest_start < 0 && file.earliest_start_line > 0) {
-        where = "Line[" + std::to_string(file.earliest_start_line) + "]: ";
-        reach = "markers start at " + Seconds(file.earliest_start) + ", before the recording";
-    } else {
-        reach = "markers lie outside the recording (0 to " + Seconds(length_ms) + ")";
-    }
-    return "Warning: " + where + reach + ": " + std::to_string(counts.cut) + " cut to fit it, " +
-           std::to_string(counts.dropped) + " outside it left out.\n";
+    // nothing may reach past the recording; only the articulator's last keys may end a little
+    // after it, on its frame grid.
+    const int length_ms = FitLengthMs(audio);
+    return FitWarning(fit_to_length(*track, length_ms, kArticulationMarginMs), ReachOf(file), length_ms);
 }
 
 // Sets file->audio_path to the recording that exists, asking the user when none does; false

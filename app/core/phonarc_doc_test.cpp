@@ -185,10 +185,10 @@ TEST_F(DocumentTest, ResultsFileMarkersOutsideTheRecordingAreFitToIt) {
         size_t phonemes, words;
     } cases[] = {
         // One phoneme to the end of time and no articulation keys: those are built on open.
-        {"phn 0 2147483647 0 AA\n", 3, "reach 2147483.647 s, past the end of the recording at 2.009 s: 1 cut to fit it, 0",
+        {"phn 0 2147483647 0 AA\n", 3, "reach 2147483.647 s, past the end of the recording at 2.010 s: 1 cut to fit it, 0",
          1, 0},
         {"phn 0 100 50 AA\nphn 100 900000 50 b\nphn 900000 900100 50 k\nword 950000 960000 far\n", 6,
-         "reach 960.000 s, past the end of the recording at 2.009 s: 1 cut to fit it, 2 outside it left out", 2, 0},
+         "reach 960.000 s, past the end of the recording at 2.010 s: 1 cut to fit it, 2 outside it left out", 2, 0},
         {"word -400 200 early\nphn 0 100 50 AA\n", 3, "start at -0.400 s, before the recording: 1 cut", 1, 1},
     };
     for (const Case& c : cases) {
@@ -197,7 +197,7 @@ TEST_F(DocumentTest, ResultsFileMarkersOutsideTheRecordingAreFitToIt) {
         log_.text.clear();
         auto doc = Open(dir_ / "far.zuvo");
         ASSERT_TRUE(doc);
-        const int length = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+        const int length = doc->audio()->GetFrameCount() / 16;  // whole ms at 16 kHz
         const app_sync_results& t = doc->track(1);
         EXPECT_EQ(t.phonemes.size(), c.phonemes);
         EXPECT_EQ(t.words.size(), c.words);
@@ -208,6 +208,87 @@ TEST_F(DocumentTest, ResultsFileMarkersOutsideTheRecordingAreFitToIt) {
         EXPECT_EQ(std::count(log_.text.begin(), log_.text.end(), '\n'), 2) << log_.text;  // the path, one line
         EXPECT_NE(log_.text.find("Warning: Line[" + std::to_string(c.line) + "]: markers " + c.says), std::string::npos)
             << log_.text;
+    }
+}
+
+// Every kind of marker but the articulation keys is fitted to the recording itself, whether the
+// file is opened or imported; the keys may end up to a second after it (the articulator's frame
+// grid reaches there). The log says which line reaches out and truly how many were cut and left
+// out, and what Save writes back is what was kept.
+TEST_F(DocumentTest, OpenedAndImportedMarkersFitTheRecording) {
+    CopyRecording("take", false);  // 2010 ms
+    const auto spans = [](const app_sync_results& t) {
+        std::string out;
+        const auto add = [&out](const char* kind, const auto& list) {
+            out += std::string(out.empty() ? "" : " | ") + kind + ":";
+            for (const auto& m : list) out += " " + m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "]";
+        };
+        add("phn", t.phonemes);
+        add("word", t.words);
+        add("xml", t.xml_events);
+        add("gest", t.gestures);
+        add("art", t.articulation);
+        add("env", t.envelope);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* records;  // from line 3
+        const char* warning;  // "" for none
+        const char* kept;
+    } cases[] = {
+        {"within the second after the end",
+         "phn 1900 2400 50 AA\nword 2100 2300 late\ngest 1900 2500 8 nod|idle\nxml 1990 2020 <smile/>\n"
+         "phn_env 1950 2200 m 0\nphn_vis 2000 2600 1 AA 1\n",
+         "Line[5]: markers reach 2.500 s, past the end of the recording at 2.010 s: 4 cut to fit it, 1 outside it "
+         "left out.",
+         "phn: AA[1900,2010] | word: | xml: <smile/>[1990,2010] | gest: idle:nod[1900,2010] | art: art[2000,2600] | "
+         "env: m[1950,2010]"},
+        {"further past the end",
+         "phn 0 100 50 AA\nphn 100 900000 50 b\nphn 900000 900100 50 k\nphn_vis 0 5000 1 AA 1\nphn_vis 5000 6000 1 b 1\n",
+         "Line[5]: markers reach 900.100 s, past the end of the recording at 2.010 s: 2 cut to fit it, 2 outside it "
+         "left out.",
+         "phn: AA[0,100] b[100,2010] | word: | xml: | gest: | art: art[0,2010] | env:"},
+        {"before the start",
+         "word -400 200 early\nxml -300 -100 gone\nphn 0 100 50 AA\nphn_vis -50 100 1 AA 1\n",
+         "Line[3]: markers start at -0.400 s, before the recording: 2 cut to fit it, 1 outside it left out.",
+         "phn: AA[0,100] | word: early[0,200] | xml: | gest: | art: art[0,100] | env:"},
+        {"keys alone past their second",
+         "phn 0 100 50 AA\nphn_vis 0 100 1 AA 1\nphn_vis 2900 3500 1 b 1\n",
+         "Line[5]: markers reach 3.500 s, past the end of the recording at 2.010 s: 0 cut to fit it, 1 outside it "
+         "left out.",
+         "phn: AA[0,100] | word: | xml: | gest: | art: art[0,100] | env:"},
+        {"to the recording's last millisecond", "phn 1900 2010 50 AA\nword 1900 2010 end\nphn_vis 1990 2040 1 AA 1\n", "",
+         "phn: AA[1900,2010] | word: end[1900,2010] | xml: | gest: | art: art[1990,2040] | env:"},
+    };
+    auto recording = Open(dir_ / "take.wav");
+    ASSERT_TRUE(recording);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path zuvo = dir_ / "fit.zuvo";
+        Write(zuvo, std::string("version 1.2\naudio take.wav\n") + c.records + "end_markers\n");
+        const std::string said = *c.warning ? zuvo.string() + ":\nWarning: " + c.warning + "\n" : "";
+        log_.text.clear();
+        auto doc = Open(zuvo);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(spans(doc->track(1)), c.kept);
+        EXPECT_EQ(log_.text, said);
+
+        log_.text.clear();
+        prompts_.files = {zuvo.string()};
+        recording->OnImportSyncMarkers();
+        EXPECT_EQ(spans(recording->track(1)), c.kept);
+        EXPECT_EQ(log_.text, said);
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+
+        // Saved (without envelopes, as by default) and opened again: nothing is left to fit.
+        ASSERT_TRUE(doc->OnSaveDocument((dir_ / "saved.zuvo").string()));
+        log_.text.clear();
+        auto again = Open(dir_ / "saved.zuvo");
+        ASSERT_TRUE(again);
+        const std::string kept = c.kept;
+        EXPECT_EQ(spans(again->track(1)), kept.substr(0, kept.find(" | env:")) + " | env:");
+        EXPECT_EQ(log_.text, "");
     }
 }
 
