@@ -113,6 +113,85 @@ TEST_F(DocumentTest, RecordingOpensWithItsScriptAndPhonemeFile) {
     EXPECT_GT(doc->audio()->GetFrameCount(), 30000);
 }
 
+// The phoneme file holds sample positions; each phoneme is fitted to the recording as the markers
+// of a results file are, one that ends before it starts is left out, and the log says so by line.
+// Fields are read between blanks, as ever: a record may span lines, and reading stops at the first
+// field that is no number an int holds.
+TEST_F(DocumentTest, PhonemeFileIsFittedToTheRecording) {
+    const fs::path wav = CopyRecording("take", false);  // 2010 ms
+    const std::string phn = (dir_ / "take.phn").string();
+    struct Case {
+        const char* what;
+        const char* lines;
+        const char* kept;
+        const char* logged;  // after the file's name
+    } cases[] = {
+        {"inside", "3200 4800 AA\n  4800\n6400\tb\n", "AA[200,300] b[300,400]", ""},
+        {"before the start", "-1600 1600 b\n-3200 -1600 k\n3200 4800 AA\n", "b[0,100] AA[200,300]",
+         "Warning: Line[2]: markers start at -0.200 s, before the recording: 1 cut to fit it, 1 outside it left out.\n"},
+        {"past the end", "30000 40000 s\n64000 65600 AA\n", "s[1875,2010]",
+         "Warning: Line[2]: markers reach 4.100 s, past the end of the recording at 2.010 s: 1 cut to fit it, 1 "
+         "outside it left out.\n"},
+        {"ending before the start", "4800 3200 m\n3200 4800 AA\n9600 8000 k\n", "AA[200,300]",
+         "Warning: Line[1]: phoneme ends at sample 3200 before it starts at sample 4800: left out (1 more like it).\n"},
+        {"huge values", "1998720000 1998736000 x\n2147483647 2147483647 IY\n-2147483648 1600 b\n3200 4800 AA\n"
+                        "99999999999 1 AA\n4800 6400 k\n",
+         "b[0,100] AA[200,300]",
+         "Warning: Line[2]: markers reach 134217.727 s, past the end of the recording at 2.010 s: 1 cut to fit it, 2 "
+         "outside it left out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(phn, c.lines);
+        log_.text.clear();
+        auto doc = Open(wav);
+        ASSERT_TRUE(doc);
+        std::string kept;
+        for (const phn_marker& m : doc->track(0).phonemes) {
+            kept += std::string(kept.empty() ? "" : " ") + m.label + "[" + std::to_string(m.start) + "," +
+                    std::to_string(m.end) + "]";
+            EXPECT_FLOAT_EQ(m.value, 75.0f);
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(log_.text, *c.logged ? phn + ":\n" + c.logged : "");
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    }
+}
+
+// A phoneme file may be of any size: it is read under a progress dialog of its own, whose Cancel
+// ends the opening as a cancel while a results file is read does: no document, nothing said.
+TEST_F(DocumentTest, CancelWhileThePhonemeFileIsReadOpensNothing) {
+    const fs::path wav = CopyRecording("take", false);
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) lines += std::to_string(i % 2000 * 16) + " " + std::to_string(i % 2000 * 16 + 16) + " AA\n";
+    Write(dir_ / "take.phn", lines);
+    // Cancels at its third report, a good way into the file.
+    class cancel_later : public document_progress {
+    public:
+        void SetStatusText(const char*) override {}
+        bool Progress(int, int) override { return ++calls_ == 3; }
+
+    private:
+        int calls_ = 0;
+    };
+    int dialogs = 0, cancel_at = 0;
+    host_.begin_progress = [&](const std::string&) -> std::unique_ptr<document_progress> {
+        if (++dialogs == cancel_at) return std::make_unique<cancel_later>();
+        return nullptr;
+    };
+    auto doc = Open(wav);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->track(0).phonemes.size(), 200000u);
+    EXPECT_EQ(dialogs, 2);  // the recording, the phoneme file
+
+    dialogs = 0;
+    cancel_at = 2;
+    log_.text.clear();
+    EXPECT_FALSE(Open(wav));
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    EXPECT_EQ(log_.text, "");
+}
+
 TEST_F(DocumentTest, ResultsFileOpensWithAudioScriptAndArticulation) {
     CopyRecording("take", true);
     Write(dir_ / "take.phn", "3200 4800 AA\n");
