@@ -11,7 +11,8 @@
 // window does (a document that also loads the Flash character template a results file names), under
 // a progress dialog that never cancels, and prints how long it took, how long until the dialog first
 // heard of progress (until then its Cancel cannot act) and the longest wait between two reports,
-// whether a template loaded, what the user was told and what the document wrote to its output log.
+// whether a template loaded, how many phonemes it holds (those of a recording's phoneme file apart),
+// what the user was told and what the document wrote to its output log.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -214,8 +215,9 @@ int RunOpenFile(const std::string& path) {
         std::printf(
             "first progress call after %.3f s, longest time between two %.3f s, after the last %.3f s\n",
             sec(t0, calls.first), calls.longest_gap, sec(calls.last, t1));
-    std::printf("template %s; %zu phonemes; peak resident %.0f MB\n", doc.HasTemplate() ? "loaded" : "not loaded",
-                doc.track(1).phonemes.size(), PeakResidentKb() / 1024.0);
+    std::printf("template %s; %zu phonemes, %zu from a phoneme file; peak resident %.0f MB\n",
+                doc.HasTemplate() ? "loaded" : "not loaded", doc.track(1).phonemes.size(), doc.track(0).phonemes.size(),
+                PeakResidentKb() / 1024.0);
     for (const std::string& m : prompts.messages) std::printf("  message: %s\n", m.c_str());
     std::printf("output log:\n%s", doc.logged().c_str());
     return opened ? 0 : 1;

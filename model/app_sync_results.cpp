@@ -193,31 +193,32 @@ void get_collection_extent(ISyncResultsCollection* collection, int* min_start, i
     *max_end = hi;
 }
 
+fit_outcome fit_marker(marker_base& m, int length_ms) {
+    if (m.start >= 0 && m.end <= length_ms) return fit_outcome::inside;
+    const bool had_length = m.end > m.start;
+    if (m.start > length_ms || m.end < 0) return fit_outcome::dropped;
+    if (m.start < 0) m.set_start(0);
+    if (m.end > length_ms) m.set_end(length_ms);
+    return !had_length || m.end > m.start ? fit_outcome::cut : fit_outcome::dropped;
+}
+
 namespace {
 
-// Fits one list; false from keep means the marker goes.
+// Fits one list; a marker that ends no later than slack_ms after the length and starts at 0 or
+// later is left as it is.
 template <class List>
 void fit_list(List& list, int length_ms, int slack_ms, fit_counts& counts) {
     const long long reach = static_cast<long long>(length_ms) + slack_ms;
     auto out = list.begin();
     for (auto it = list.begin(); it != list.end(); ++it) {
         auto& m = *it;
-        if (m.start >= 0 && m.end <= reach) {
-            if (out != it) *out = std::move(m);
-            ++out;
-            continue;
-        }
-        const bool had_length = m.end > m.start;
-        bool keep = m.start <= length_ms && m.end >= 0;
-        if (keep) {
-            if (m.start < 0) m.set_start(0);
-            if (m.end > length_ms) m.set_end(length_ms);
-            keep = !had_length || m.end > m.start;
-            if (keep) ++counts.cut;
-        }
-        if (!keep) {
-            ++counts.dropped;
-            continue;
+        if (!(m.start >= 0 && m.end <= reach)) {
+            const fit_outcome outcome = fit_marker(m, length_ms);
+            if (outcome == fit_outcome::dropped) {
+                ++counts.dropped;
+                continue;
+            }
+            if (outcome == fit_outcome::cut) ++counts.cut;
         }
         if (out != it) *out = std::move(m);
         ++out;
@@ -227,14 +228,14 @@ void fit_list(List& list, int length_ms, int slack_ms, fit_counts& counts) {
 
 }  // namespace
 
-fit_counts fit_to_length(app_sync_results& track, int length_ms, int slack_ms) {
+fit_counts fit_to_length(app_sync_results& track, int length_ms, int key_slack_ms) {
     fit_counts counts;
-    fit_list(track.phonemes, length_ms, slack_ms, counts);
-    fit_list(track.words, length_ms, slack_ms, counts);
-    fit_list(track.punctuation, length_ms, slack_ms, counts);
-    fit_list(track.xml_events, length_ms, slack_ms, counts);
-    fit_list(track.gestures, length_ms, slack_ms, counts);
-    fit_list(track.articulation, length_ms, slack_ms, counts);
+    fit_list(track.phonemes, length_ms, 0, counts);
+    fit_list(track.words, length_ms, 0, counts);
+    fit_list(track.punctuation, length_ms, 0, counts);
+    fit_list(track.xml_events, length_ms, 0, counts);
+    fit_list(track.gestures, length_ms, 0, counts);
+    fit_list(track.articulation, length_ms, key_slack_ms, counts);
     for (art_marker& a : track.articulation) {
         // The key carries its own copy of the times; only a cut key's differ.
         if (a.key.start < a.start || a.key.end > a.end) {
@@ -242,6 +243,6 @@ fit_counts fit_to_length(app_sync_results& track, int length_ms, int slack_ms) {
             a.key.end = std::min(a.key.end, a.end);
         }
     }
-    fit_list(track.envelope, length_ms, slack_ms, counts);
+    fit_list(track.envelope, length_ms, 0, counts);
     return counts;
 }

@@ -67,13 +67,19 @@ struct fit_counts {
     long dropped = 0;  // markers that lay wholly outside it
 };
 
-// Keeps the track's markers inside [0, length_ms + slack_ms]. A marker inside that span is left
-// as it is: the slack lets the last articulation keys (on the articulator's frame grid) and a
-// phoneme rounded to a frame end a little after the recording, as saved files have them. A
-// marker that reaches out of the span is fitted to [0, length_ms]: removed when it lies wholly
-// outside that, else cut at its ends (a phoneme's energy sub-markers follow); removed too when
-// it had a length and would be left with none.
-fit_counts fit_to_length(app_sync_results& track, int length_ms, int slack_ms = 0);
+// What fit_marker did with one marker.
+enum class fit_outcome { inside, cut, dropped };
+
+// Fits one marker to [0, length_ms]: left as it is when inside; removed (dropped) when it lies
+// wholly outside, or when it had a length and would be left with none; else cut at its ends (a
+// phoneme's energy sub-markers follow).
+fit_outcome fit_marker(marker_base& m, int length_ms);
+
+// Keeps the track's markers inside the recording, [0, length_ms], each as fit_marker does. Only
+// articulation keys may end up to key_slack_ms after it, as saved files have them: the
+// articulator's last keys lie on its frame grid, which reaches past the last sample; a key that
+// reaches further is fitted to [0, length_ms] like any marker.
+fit_counts fit_to_length(app_sync_results& track, int length_ms, int key_slack_ms = 0);
 
 // Smallest start and largest end of all records; 2147483647 and -1 for an empty collection.
 void get_collection_extent(ISyncResultsCollection* collection, int* min_start, int* max_end);

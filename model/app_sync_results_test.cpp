@@ -289,11 +289,15 @@ TEST(SyncResultsFit, MarkersOutsideTheLengthAreCutOrLeftOut) {
     ASSERT_FALSE(m.energy.empty());
     EXPECT_EQ(m.energy.front().start, 100);
     EXPECT_EQ(m.energy.back().end, 500);
-    // With slack, what ends within it stays as saved files have it; what reaches further is
-    // fitted to the length itself.
+    // The slack is the articulation keys' alone: a key ending within it stays as saved files
+    // have it, one reaching further is fitted to the length; every other kind fits the length.
     app_sync_results tail;
     tail.phonemes.emplace_back(450, 580, "AA", 50.0f);
-    tail.phonemes.emplace_back(450, 700, "m", 50.0f);
+    tail.words.emplace_back(520, 560, "past");
+    tail.gestures.emplace_back();
+    tail.gestures.back().set_start(400);
+    tail.gestures.back().set_end(550);
+    tail.envelope.emplace_back(480, 590, "m");
     k.start = 520;
     k.end = 560;
     tail.articulation.emplace_back(k);
@@ -301,10 +305,11 @@ TEST(SyncResultsFit, MarkersOutsideTheLengthAreCutOrLeftOut) {
     k.end = 700;
     tail.articulation.emplace_back(k);
     const fit_counts slack = fit_to_length(tail, 500, 100);
-    EXPECT_EQ(slack.cut, 1);
-    EXPECT_EQ(slack.dropped, 1);
-    EXPECT_EQ(describe(tail.phonemes), "AA[450,580] m[450,500]");
-    EXPECT_EQ(describe(tail.articulation), "art[520,560]");
+    EXPECT_EQ(slack.cut, 3);
+    EXPECT_EQ(slack.dropped, 2);
+    EXPECT_EQ(summary(tail),
+              "phn: AA[450,500] | word:  | punct:  | xml: 0 | gest: 1 | art: art[520,560] | env: m[480,500]");
+    EXPECT_EQ(tail.gestures[0].end, 500);
     // A track inside the length is left as it is.
     app_sync_results inside = sample_track();
     const std::string before = summary(inside);

@@ -257,7 +257,7 @@ private:
 
     // False (and noted) when the record ends before it starts: such a marker has no place on the
     // timeline. Otherwise the file's reach is widened to hold it.
-    bool sound_span(sync_results_file& file, int start, int end) {
+    bool sound_span(sync_results_file& file, int start, int end, bool key = false) {
         if (end < start) {
             reversed_.note(record_, "'" + keyword_ + "' record ends at " + std::to_string(end) + " before it starts at " +
                                         std::to_string(start));
@@ -267,9 +267,10 @@ private:
             file.earliest_start = start;
             file.earliest_start_line = record_;
         }
-        if (end > file.latest_end) {
-            file.latest_end = end;
-            file.latest_end_line = record_;
+        int& latest = key ? file.latest_key_end : file.latest_end;
+        if (end > latest) {
+            latest = end;
+            (key ? file.latest_key_end_line : file.latest_end_line) = record_;
         }
         return true;
     }
@@ -335,7 +336,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             std::memcpy(key.pairs[i].code, code.c_str(), code.size() + 1);
             if (!number(key.pairs[i].weight)) return false;
         }
-        if (sound_span(file, key.start, key.end)) track.articulation.emplace_back(key);
+        if (sound_span(file, key.start, key.end, true)) track.articulation.emplace_back(key);
         return true;
     }
     if (kw == "phn_env") {

@@ -64,11 +64,14 @@ public:
     std::vector<std::string> warnings;
     // How far the markers read reach, and the line of the record that reaches there (0 when no
     // marker was read), so that a caller that knows the recording's length can say where a
-    // marker beyond it came from.
+    // marker beyond it came from. The latest end is that of the markers other than articulation
+    // keys; the keys' own is apart, as a caller lets keys reach a little past the recording.
     int earliest_start = INT_MAX;
     int earliest_start_line = 0;
     int latest_end = INT_MIN;
     int latest_end_line = 0;
+    int latest_key_end = INT_MIN;
+    int latest_key_end_line = 0;
 
     app_sync_results results;
     float version = kVersion;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <istream>
@@ -170,54 +171,205 @@ private:
     char buffer_[1 << 16];
 };
 
+template <class L>
+bool TrimList(L* list, CProgress* progress);
+
+// What opened markers are fitted to: the recording's whole milliseconds, counted in whole numbers.
+// The clamp of moves (RecordingBounds) takes the floating-point quotient, which for some lengths
+// comes a millisecond short (32160 frames at 16 kHz: 2009.999 ms); the recogniser's last phoneme
+// ends at the true 2010, and a file the program wrote must open as it was saved.
+int FitLengthMs(IMemoryPCMStream* audio) {
+    if (audio->GetRate() == 0) return 0;
+    const long long ms = static_cast<long long>(audio->GetFrameCount()) * 1000 * 65536 / audio->GetRate();
+    return static_cast<int>(std::min<long long>(ms, INT_MAX));
+}
+
+// How far the markers of a file reach, with the line that reaches there (0 when there is none),
+// to say where a marker the fit changed came from.
+struct file_reach {
+    int earliest_start = INT_MAX;
+    int earliest_start_line = 0;
+    int latest_end = INT_MIN;  // of the markers other than articulation keys
+    int latest_end_line = 0;
+    int latest_key_end = INT_MIN;
+    int latest_key_end_line = 0;
+};
+
+file_reach ReachOf(const sync_results_file& file) {
+    file_reach r;
+    r.earliest_start = file.earliest_start;
+    r.earliest_start_line = file.earliest_start_line;
+    r.latest_end = file.latest_end;
+    r.latest_end_line = file.latest_end_line;
+    r.latest_key_end = file.latest_key_end;
+    r.latest_key_end_line = file.latest_key_end_line;
+    return r;
+}
+
+// The log's line for markers fitted to the recording: the record that reaches furthest out, and
+// how many were cut and left out; empty when the fit changed nothing.
+std::string FitWarning(const fit_counts& counts, const file_reach& reach, int length_ms) {
+    if (counts.cut == 0 && counts.dropped == 0) return "";
+    const auto past_end = [&](int end, int line) {
+        return "Line[" + std::to_string(line) + "]: markers reach " + Seconds(end) +
+               ", past the end of the recording at " + Seconds(length_ms);
+    };
+    std::string reach_text;
+    if (reach.latest_end > length_ms && reach.latest_end_line > 0) {
+        reach_text = past_end(reach.latest_end, reach.latest_end_line);
+    } else if (static_cast<long long>(reach.latest_key_end) > static_cast<long long>(length_ms) + kArticulationMarginMs &&
+               reach.latest_key_end_line > 0) {
+        reach_text = past_end(reach.latest_key_end, reach.latest_key_end_line);
+    } else if (reach.earliest_start < 0 && reach.earliest_start_line > 0) {
+        reach_text = "Line[" + std::to_string(reach.earliest_start_line) + "]: markers start at " +
+                     Seconds(reach.earliest_start) + ", before the recording";
+    } else {
+        reach_text = "markers lie outside the recording (0 to " + Seconds(length_ms) + ")";
+    }
+    return "Warning: " + reach_text + ": " + std::to_string(counts.cut) + " cut to fit it, " +
+           std::to_string(counts.dropped) + " outside it left out.\n";
+}
+
+// The records of a ".phn" file, read as the stream extraction of two whole numbers and a word
+// reads them: fields between blanks, lines or not, the numbers in decimal with an optional sign.
+// The line each record starts on is counted, for the log.
+class phn_records {
+public:
+    explicit phn_records(std::streambuf* in) : in_(in) {}
+
+    // The next record; false at the end, or at the first record without its three fields (a
+    // number that is none or does not fit an int). A longer label is cut to its first max_label
+    // characters.
+    bool next(int* start, int* end, std::string* label, int* line, size_t max_label) {
+        if (!number(start)) return false;
+        *line = start_line_;
+        if (!number(end)) return false;
+        int c = skip_blanks();
+        if (c == EOF) return false;
+        label->clear();
+        for (; c != EOF && !std::isspace(c); c = next_char()) {
+            if (label->size() < max_label) label->push_back(static_cast<char>(c));
+        }
+        return true;
+    }
+
+private:
+    // The first character after the blanks, not taken.
+    int skip_blanks() {
+        int c = in_->sgetc();
+        while (c != EOF && std::isspace(c)) {
+            if (c == '\n') ++line_;
+            c = next_char();
+        }
+        return c;
+    }
+    // Takes the character looked at and looks at the next.
+    int next_char() { return in_->snextc(); }
+
+    bool number(int* out) {
+        int c = skip_blanks();
+        start_line_ = line_;
+        bool negative = false;
+        if (c == '+' || c == '-') {
+            negative = c == '-';
+            c = next_char();
+        }
+        if (c == EOF || !std::isdigit(c)) return false;
+        // Gathered as a negative value, whose range holds INT_MIN.
+        long long value = 0;
+        bool fits = true;
+        for (; c != EOF && std::isdigit(c); c = next_char()) {
+            if (fits) value = value * 10 - (c - '0');
+            if (value < static_cast<long long>(INT_MIN)) fits = false;
+        }
+        if (!negative) value = -value;
+        if (!fits || value > INT_MAX) return false;
+        *out = static_cast<int>(value);
+        return true;
+    }
+
+    std::streambuf* in_;
+    int line_ = 1;
+    int start_line_ = 1;
+};
+
 // The ".phn" file beside a recording: sample positions of the 16 kHz audio, each phoneme at 75.
-// Read only when it is an ordinary file: a pipe of that name would wait for a writer for good.
-phn_marker_list ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio,
-                                std::vector<std::string>* report) {
-    phn_marker_list phonemes;
+// Read only when it is an ordinary file: a pipe of that name would wait for a writer for good. It
+// may be of any size, so it is read under the progress dialog, and each phoneme is fitted to the
+// recording as it is read: what lies outside takes no memory. A phoneme that ends before it
+// starts has no place on the timeline and is left out. The log hears what was left out or cut.
+// False when the user cancelled: nothing read is to be used.
+bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, const document_host& host,
+                     phn_marker_list* phonemes, std::vector<std::string>* report) {
     const std::string path = WithoutExtension(audio_path) + ".phn";
     if (const std::string what = NotOrdinaryFileText(path); !what.empty()) {
         report->push_back(path + ":\nWarning: the phoneme file beside the recording " + what +
                           "; it was not read.\n");
-        return phonemes;
+        return true;
     }
     const int fd = OpenOrdinaryFile(path.c_str());
-    if (fd < 0) return phonemes;
-    file_read_buf buf(fd, nullptr);
-    std::istream in(&buf);
-    int start = 0, end = 0;
+    if (fd < 0) return true;
+    std::unique_ptr<document_progress> dialog;
+    if (host.begin_progress) dialog = host.begin_progress("Opening file...");
+    file_read_buf buf(fd, dialog.get());
+    phn_records records(&buf);
+    const int length_ms = FitLengthMs(audio);
+    fit_counts counts;
+    file_reach reach;
+    long reversed = 0;
+    std::string first_reversed;
+    int start = 0, end = 0, line = 0;
     std::string label;
-    while (in >> start >> end >> label) {
-        if (label.size() > kMaxPhnLabel) label.resize(kMaxPhnLabel);
-        phn_marker m;
-        m.set_start(static_cast<int>(audio->FramesToMs(start)));
-        m.set_end(static_cast<int>(audio->FramesToMs(end)));
-        m.set_label(label.c_str());
-        m.value = 75.0f;
-        phonemes.push_back(m);
+    while (records.next(&start, &end, &label, &line, kMaxPhnLabel)) {
+        if (end < start) {
+            if (reversed++ == 0)
+                first_reversed = "Line[" + std::to_string(line) + "]: phoneme ends at sample " + std::to_string(end) +
+                                 " before it starts at sample " + std::to_string(start);
+            continue;
+        }
+        phn_marker m(static_cast<int>(audio->FramesToMs(start)), static_cast<int>(audio->FramesToMs(end)),
+                     label.c_str(), 75.0f);
+        if (m.start < reach.earliest_start) {
+            reach.earliest_start = m.start;
+            reach.earliest_start_line = line;
+        }
+        if (m.end > reach.latest_end) {
+            reach.latest_end = m.end;
+            reach.latest_end_line = line;
+        }
+        const fit_outcome outcome = fit_marker(m, length_ms);
+        if (outcome == fit_outcome::dropped) {
+            ++counts.dropped;
+            continue;
+        }
+        if (outcome == fit_outcome::cut) ++counts.cut;
+        phonemes->push_back(std::move(m));
     }
-    return phonemes;
+    if (buf.cancelled()) {
+        phonemes->clear();
+        return false;
+    }
+    std::string lines;
+    if (reversed > 0) {
+        lines += "Warning: " + first_reversed + ": left out";
+        if (reversed > 1) lines += " (" + std::to_string(reversed - 1) + " more like it)";
+        lines += ".\n";
+    }
+    lines += FitWarning(counts, reach, length_ms);
+    if (!lines.empty()) report->push_back(path + ":\n" + lines);
+    if (!TrimList(phonemes, dialog.get())) {
+        phonemes->clear();
+        return false;
+    }
+    return true;
 }
 
 std::string FitToRecording(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio) {
     // Work on the track (articulation, envelopes, painting) grows with the time it covers, so
-    // nothing may reach far past the recording.
-    const int length_ms = static_cast<int>(audio->FramesToMs(audio->GetFrameCount()));
-    const fit_counts counts = fit_to_length(*track, length_ms, kArticulationMarginMs);
-    if (counts.cut == 0 && counts.dropped == 0) return "";
-    std::string where, reach;
-    if (file.latest_end > length_ms + kArticulationMarginMs && file.latest_end_line > 0) {
-        where = "Line[" + std::to_string(file.latest_end_line) + "]: ";
-        reach = "markers reach " + Seconds(file.latest_end) + ", past the end of the recording at " +
-                Seconds(length_ms);
-    } else if (file.earliest_start < 0 && file.earliest_start_line > 0) {
-        where = "Line[" + std::to_string(file.earliest_start_line) + "]: ";
-        reach = "markers start at " + Seconds(file.earliest_start) + ", before the recording";
-    } else {
-        reach = "markers lie outside the recording (0 to " + Seconds(length_ms) + ")";
-    }
-    return "Warning: " + where + reach + ": " + std::to_string(counts.cut) + " cut to fit it, " +
-           std::to_string(counts.dropped) + " outside it left out.\n";
+    // nothing may reach past the recording; only the articulator's last keys may end a little
+    // after it, on its frame grid.
+    const int length_ms = FitLengthMs(audio);
+    return FitWarning(fit_to_length(*track, length_ms, kArticulationMarginMs), ReachOf(file), length_ms);
 }
 
 // Sets file->audio_path to the recording that exists, asking the user when none does; false
@@ -355,7 +507,12 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
         }
         *reader_report += fitted;
     } else {
-        opened->phonemes = ReadPhonemeFile(file.audio_path, opened->audio.get(), &opened->report);
+        // As a cancel while reading a results file: no document and no message.
+        if (!ReadPhonemeFile(file.audio_path, opened->audio.get(), *opener.host, &opened->phonemes, &opened->report)) {
+            reader_report->clear();
+            opened->report.clear();
+            return false;
+        }
     }
     return true;
 }

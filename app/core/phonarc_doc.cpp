@@ -233,7 +233,11 @@ bool CPhonarcDoc::OnOpenDocument(const std::string& path) {
     if (opened.from_results) SwapTrackLists(tracks_[GetRecognitionTrack()], opened.file.results);
     opened.file.results = app_sync_results();
     results_ = std::move(opened.file);
-    for (const phn_marker& m : opened.phonemes) tracks_[0].phonemes.push_back(m);
+    // Moved, not copied: a long phoneme file is not held twice.
+    if (tracks_[0].phonemes.empty())
+        tracks_[0].phonemes.swap(opened.phonemes);
+    else
+        for (phn_marker& m : opened.phonemes) tracks_[0].phonemes.push_back(std::move(m));
     audio_ = std::move(opened.audio);
     range_ = std::move(opened.range);
     opened_from_results_ = opened.from_results;

@@ -113,6 +113,85 @@ TEST_F(DocumentTest, RecordingOpensWithItsScriptAndPhonemeFile) {
     EXPECT_GT(doc->audio()->GetFrameCount(), 30000);
 }
 
+// The phoneme file holds sample positions; each phoneme is fitted to the recording as the markers
+// of a results file are, one that ends before it starts is left out, and the log says so by line.
+// Fields are read between blanks, as ever: a record may span lines, and reading stops at the first
+// field that is no number an int holds.
+TEST_F(DocumentTest, PhonemeFileIsFittedToTheRecording) {
+    const fs::path wav = CopyRecording("take", false);  // 2010 ms
+    const std::string phn = (dir_ / "take.phn").string();
+    struct Case {
+        const char* what;
+        const char* lines;
+        const char* kept;
+        const char* logged;  // after the file's name
+    } cases[] = {
+        {"inside", "3200 4800 AA\n  4800\n6400\tb\n", "AA[200,300] b[300,400]", ""},
+        {"before the start", "-1600 1600 b\n-3200 -1600 k\n3200 4800 AA\n", "b[0,100] AA[200,300]",
+         "Warning: Line[2]: markers start at -0.200 s, before the recording: 1 cut to fit it, 1 outside it left out.\n"},
+        {"past the end", "30000 40000 s\n64000 65600 AA\n", "s[1875,2010]",
+         "Warning: Line[2]: markers reach 4.100 s, past the end of the recording at 2.010 s: 1 cut to fit it, 1 "
+         "outside it left out.\n"},
+        {"ending before the start", "4800 3200 m\n3200 4800 AA\n9600 8000 k\n", "AA[200,300]",
+         "Warning: Line[1]: phoneme ends at sample 3200 before it starts at sample 4800: left out (1 more like it).\n"},
+        {"huge values", "1998720000 1998736000 x\n2147483647 2147483647 IY\n-2147483648 1600 b\n3200 4800 AA\n"
+                        "99999999999 1 AA\n4800 6400 k\n",
+         "b[0,100] AA[200,300]",
+         "Warning: Line[2]: markers reach 134217.727 s, past the end of the recording at 2.010 s: 1 cut to fit it, 2 "
+         "outside it left out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(phn, c.lines);
+        log_.text.clear();
+        auto doc = Open(wav);
+        ASSERT_TRUE(doc);
+        std::string kept;
+        for (const phn_marker& m : doc->track(0).phonemes) {
+            kept += std::string(kept.empty() ? "" : " ") + m.label + "[" + std::to_string(m.start) + "," +
+                    std::to_string(m.end) + "]";
+            EXPECT_FLOAT_EQ(m.value, 75.0f);
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(log_.text, *c.logged ? phn + ":\n" + c.logged : "");
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    }
+}
+
+// A phoneme file may be of any size: it is read under a progress dialog of its own, whose Cancel
+// ends the opening as a cancel while a results file is read does: no document, nothing said.
+TEST_F(DocumentTest, CancelWhileThePhonemeFileIsReadOpensNothing) {
+    const fs::path wav = CopyRecording("take", false);
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) lines += std::to_string(i % 2000 * 16) + " " + std::to_string(i % 2000 * 16 + 16) + " AA\n";
+    Write(dir_ / "take.phn", lines);
+    // Cancels at its third report, a good way into the file.
+    class cancel_later : public document_progress {
+    public:
+        void SetStatusText(const char*) override {}
+        bool Progress(int, int) override { return ++calls_ == 3; }
+
+    private:
+        int calls_ = 0;
+    };
+    int dialogs = 0, cancel_at = 0;
+    host_.begin_progress = [&](const std::string&) -> std::unique_ptr<document_progress> {
+        if (++dialogs == cancel_at) return std::make_unique<cancel_later>();
+        return nullptr;
+    };
+    auto doc = Open(wav);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->track(0).phonemes.size(), 200000u);
+    EXPECT_EQ(dialogs, 2);  // the recording, the phoneme file
+
+    dialogs = 0;
+    cancel_at = 2;
+    log_.text.clear();
+    EXPECT_FALSE(Open(wav));
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    EXPECT_EQ(log_.text, "");
+}
+
 TEST_F(DocumentTest, ResultsFileOpensWithAudioScriptAndArticulation) {
     CopyRecording("take", true);
     Write(dir_ / "take.phn", "3200 4800 AA\n");
@@ -185,10 +264,10 @@ TEST_F(DocumentTest, ResultsFileMarkersOutsideTheRecordingAreFitToIt) {
         size_t phonemes, words;
     } cases[] = {
         // One phoneme to the end of time and no articulation keys: those are built on open.
-        {"phn 0 2147483647 0 AA\n", 3, "reach 2147483.647 s, past the end of the recording at 2.009 s: 1 cut to fit it, 0",
+        {"phn 0 2147483647 0 AA\n", 3, "reach 2147483.647 s, past the end of the recording at 2.010 s: 1 cut to fit it, 0",
          1, 0},
         {"phn 0 100 50 AA\nphn 100 900000 50 b\nphn 900000 900100 50 k\nword 950000 960000 far\n", 6,
-         "reach 960.000 s, past the end of the recording at 2.009 s: 1 cut to fit it, 2 outside it left out", 2, 0},
+         "reach 960.000 s, past the end of the recording at 2.010 s: 1 cut to fit it, 2 outside it left out", 2, 0},
         {"word -400 200 early\nphn 0 100 50 AA\n", 3, "start at -0.400 s, before the recording: 1 cut", 1, 1},
     };
     for (const Case& c : cases) {
@@ -197,7 +276,7 @@ TEST_F(DocumentTest, ResultsFileMarkersOutsideTheRecordingAreFitToIt) {
         log_.text.clear();
         auto doc = Open(dir_ / "far.zuvo");
         ASSERT_TRUE(doc);
-        const int length = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+        const int length = doc->audio()->GetFrameCount() / 16;  // whole ms at 16 kHz
         const app_sync_results& t = doc->track(1);
         EXPECT_EQ(t.phonemes.size(), c.phonemes);
         EXPECT_EQ(t.words.size(), c.words);
@@ -208,6 +287,87 @@ TEST_F(DocumentTest, ResultsFileMarkersOutsideTheRecordingAreFitToIt) {
         EXPECT_EQ(std::count(log_.text.begin(), log_.text.end(), '\n'), 2) << log_.text;  // the path, one line
         EXPECT_NE(log_.text.find("Warning: Line[" + std::to_string(c.line) + "]: markers " + c.says), std::string::npos)
             << log_.text;
+    }
+}
+
+// Every kind of marker but the articulation keys is fitted to the recording itself, whether the
+// file is opened or imported; the keys may end up to a second after it (the articulator's frame
+// grid reaches there). The log says which line reaches out and truly how many were cut and left
+// out, and what Save writes back is what was kept.
+TEST_F(DocumentTest, OpenedAndImportedMarkersFitTheRecording) {
+    CopyRecording("take", false);  // 2010 ms
+    const auto spans = [](const app_sync_results& t) {
+        std::string out;
+        const auto add = [&out](const char* kind, const auto& list) {
+            out += std::string(out.empty() ? "" : " | ") + kind + ":";
+            for (const auto& m : list) out += " " + m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "]";
+        };
+        add("phn", t.phonemes);
+        add("word", t.words);
+        add("xml", t.xml_events);
+        add("gest", t.gestures);
+        add("art", t.articulation);
+        add("env", t.envelope);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* records;  // from line 3
+        const char* warning;  // "" for none
+        const char* kept;
+    } cases[] = {
+        {"within the second after the end",
+         "phn 1900 2400 50 AA\nword 2100 2300 late\ngest 1900 2500 8 nod|idle\nxml 1990 2020 <smile/>\n"
+         "phn_env 1950 2200 m 0\nphn_vis 2000 2600 1 AA 1\n",
+         "Line[5]: markers reach 2.500 s, past the end of the recording at 2.010 s: 4 cut to fit it, 1 outside it "
+         "left out.",
+         "phn: AA[1900,2010] | word: | xml: <smile/>[1990,2010] | gest: idle:nod[1900,2010] | art: art[2000,2600] | "
+         "env: m[1950,2010]"},
+        {"further past the end",
+         "phn 0 100 50 AA\nphn 100 900000 50 b\nphn 900000 900100 50 k\nphn_vis 0 5000 1 AA 1\nphn_vis 5000 6000 1 b 1\n",
+         "Line[5]: markers reach 900.100 s, past the end of the recording at 2.010 s: 2 cut to fit it, 2 outside it "
+         "left out.",
+         "phn: AA[0,100] b[100,2010] | word: | xml: | gest: | art: art[0,2010] | env:"},
+        {"before the start",
+         "word -400 200 early\nxml -300 -100 gone\nphn 0 100 50 AA\nphn_vis -50 100 1 AA 1\n",
+         "Line[3]: markers start at -0.400 s, before the recording: 2 cut to fit it, 1 outside it left out.",
+         "phn: AA[0,100] | word: early[0,200] | xml: | gest: | art: art[0,100] | env:"},
+        {"keys alone past their second",
+         "phn 0 100 50 AA\nphn_vis 0 100 1 AA 1\nphn_vis 2900 3500 1 b 1\n",
+         "Line[5]: markers reach 3.500 s, past the end of the recording at 2.010 s: 0 cut to fit it, 1 outside it "
+         "left out.",
+         "phn: AA[0,100] | word: | xml: | gest: | art: art[0,100] | env:"},
+        {"to the recording's last millisecond", "phn 1900 2010 50 AA\nword 1900 2010 end\nphn_vis 1990 2040 1 AA 1\n", "",
+         "phn: AA[1900,2010] | word: end[1900,2010] | xml: | gest: | art: art[1990,2040] | env:"},
+    };
+    auto recording = Open(dir_ / "take.wav");
+    ASSERT_TRUE(recording);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path zuvo = dir_ / "fit.zuvo";
+        Write(zuvo, std::string("version 1.2\naudio take.wav\n") + c.records + "end_markers\n");
+        const std::string said = *c.warning ? zuvo.string() + ":\nWarning: " + c.warning + "\n" : "";
+        log_.text.clear();
+        auto doc = Open(zuvo);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(spans(doc->track(1)), c.kept);
+        EXPECT_EQ(log_.text, said);
+
+        log_.text.clear();
+        prompts_.files = {zuvo.string()};
+        recording->OnImportSyncMarkers();
+        EXPECT_EQ(spans(recording->track(1)), c.kept);
+        EXPECT_EQ(log_.text, said);
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+
+        // Saved (without envelopes, as by default) and opened again: nothing is left to fit.
+        ASSERT_TRUE(doc->OnSaveDocument((dir_ / "saved.zuvo").string()));
+        log_.text.clear();
+        auto again = Open(dir_ / "saved.zuvo");
+        ASSERT_TRUE(again);
+        const std::string kept = c.kept;
+        EXPECT_EQ(spans(again->track(1)), kept.substr(0, kept.find(" | env:")) + " | env:");
+        EXPECT_EQ(log_.text, "");
     }
 }
 

@@ -157,7 +157,7 @@ TEST_F(DocumentUiTest, BadResultsFileOpensWithWhatIsSoundAndAFolderIsRefused) {
     ASSERT_TRUE(a.OpenDocumentFile(zuvo)) << (prompts.messages.empty() ? "" : prompts.messages.back());
     CPhonarcDoc* doc = a.Documents()->ActiveDocument();
     ASSERT_NE(doc, nullptr);
-    const int length = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+    const int length = doc->audio()->GetFrameCount() / 16;  // whole ms at 16 kHz
     ASSERT_EQ(doc->track(1).phonemes.size(), 2u);
     EXPECT_EQ(doc->track(1).phonemes[1].end, length);
     EXPECT_FALSE(doc->track(1).articulation.empty());
