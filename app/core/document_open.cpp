@@ -174,15 +174,19 @@ private:
 template <class L>
 bool TrimList(L* list, CProgress* progress);
 
-// What opened markers are fitted to: the recording's whole milliseconds, counted in whole numbers.
-// The clamp of moves (RecordingBounds) takes the floating-point quotient, which for some lengths
-// comes a millisecond short (32160 frames at 16 kHz: 2009.999 ms); the recogniser's last phoneme
-// ends at the true 2010, and a file the program wrote must open as it was saved.
-int FitLengthMs(IMemoryPCMStream* audio) {
-    if (audio->GetRate() == 0) return 0;
+}  // namespace
+
+// The recording's length in whole milliseconds, counted in whole numbers: the floating-point
+// quotient comes a millisecond short for some lengths (32160 frames at 16 kHz: 2009.999 ms), while
+// the recogniser's last phoneme ends at the true 2010, and a file the program wrote must open as
+// it was saved. Opened markers are fitted to it, and every move is clamped to it.
+int RecordingLengthMs(IMemoryPCMStream* audio) {
+    if (!audio || audio->GetRate() == 0) return 0;
     const long long ms = static_cast<long long>(audio->GetFrameCount()) * 1000 * 65536 / audio->GetRate();
     return static_cast<int>(std::min<long long>(ms, INT_MAX));
 }
+
+namespace {
 
 // How far the markers of a file reach, with the line that reaches there (0 when there is none),
 // to say where a marker the fit changed came from.
@@ -313,7 +317,7 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
     if (host.begin_progress) dialog = host.begin_progress("Opening file...");
     file_read_buf buf(fd, dialog.get());
     phn_records records(&buf);
-    const int length_ms = FitLengthMs(audio);
+    const int length_ms = RecordingLengthMs(audio);
     fit_counts counts;
     file_reach reach;
     long reversed = 0;
@@ -368,7 +372,7 @@ std::string FitToRecording(app_sync_results* track, const sync_results_file& fil
     // Work on the track (articulation, envelopes, painting) grows with the time it covers, so
     // nothing may reach past the recording; only the articulator's last keys may end a little
     // after it, on its frame grid.
-    const int length_ms = FitLengthMs(audio);
+    const int length_ms = RecordingLengthMs(audio);
     return FitWarning(fit_to_length(*track, length_ms, kArticulationMarginMs), ReachOf(file), length_ms);
 }
 

@@ -31,6 +31,10 @@ std::string WithoutExtension(const std::string& path);
 // path with Windows separators turned, and the same file name beside the results file.
 std::vector<std::string> AudioPathCandidates(const std::string& audio_path, const std::string& results_path);
 
+// The recording's length in whole milliseconds (0 without a recording): what opened markers are
+// fitted to and what every move is clamped to.
+int RecordingLengthMs(IMemoryPCMStream* audio);
+
 // ---- the recording ----
 struct loaded_audio {
     pcm_stream_guard audio;  // null when it did not load

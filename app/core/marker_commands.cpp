@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/core/document_open.h"
 #include "app/core/prompts.h"
 #include "engine/api/sync_marker.h"
 #include "engine/audio/memory_pcm_stream.h"
@@ -66,7 +67,7 @@ float KeyEnergy(const char* code, float weight) {
 }  // namespace
 
 recording_bounds RecordingBounds(IMemoryPCMStream* audio) {
-    return recording_bounds(audio ? static_cast<int>(audio->FramesToMs(audio->GetFrameCount())) : 0);
+    return recording_bounds(RecordingLengthMs(audio));
 }
 
 recording_bounds RecordingBounds(const CPhonarcDoc& doc) { return RecordingBounds(doc.audio()); }

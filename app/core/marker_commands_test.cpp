@@ -141,9 +141,9 @@ TEST_F(MarkerCommandTest, SetPhonemeTakesTheLargestEnergyOrSeventy) {
         {"over no phoneme", 1600, 1800, "a[0,500]40 b[500,1000]55 c[1000,1500]30 AA[1600,1800]70"},
         {"a cursor inside a phoneme replaces it", 750, 750, "a[0,500]40 AA[500,1000]55 c[1000,1500]30"},
         {"a cursor on nothing makes 100 ms", 1700, 1700, "a[0,500]40 b[500,1000]55 c[1000,1500]30 AA[1700,1800]70"},
-        // The recording's last frame begins at 2009.99 ms.
+        // The recording lasts 2010 ms (32160 frames at 16 kHz).
         {"near the end it stops with the recording", 1960, 1960,
-         "a[0,500]40 b[500,1000]55 c[1000,1500]30 AA[1960,2009]70"},
+         "a[0,500]40 b[500,1000]55 c[1000,1500]30 AA[1960,2010]70"},
     };
     for (const set_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,7 +224,7 @@ TEST_F(MarkerCommandTest, GestureWordAndEventCommands) {
     EXPECT_EQ(T().xml_events.size(), 3u);
 }
 
-// What a dialog gives may reach past the short recording (its last frame begins at 2009.99 ms):
+// What a dialog gives may reach past the short recording (it lasts 2010 ms):
 // made or edited, the marker ends with the recording.
 TEST_F(MarkerCommandTest, MadeAndEditedMarkersEndWithTheRecording) {
     dialogs_.eventText = "blink";
@@ -241,13 +241,13 @@ TEST_F(MarkerCommandTest, MadeAndEditedMarkersEndWithTheRecording) {
     const auto events = [this] { return Describe(T().xml_events); };
     const made_case cases[] = {
         {"Add Gesture", 1900, 1950, [this] { OnAddGesture(*doc_, dialogs_); }, gestures,
-         "pose[100,700]0 pose[1000,1800]0 [1900,2009]100"},
+         "pose[100,700]0 pose[1000,1800]0 [1900,2010]100"},
         {"Edit Gesture", 1500, 1500, [this] { OnEditGesture(*doc_, dialogs_); }, gestures,
-         "pose[100,700]0 [1900,2009]100"},
+         "pose[100,700]0 [1900,2010]100"},
         {"Add Event", 1980, 1980, [this] { OnAddEvent(*doc_, dialogs_); }, events,
-         "wave[200,400]0 nod[1200,1400]0 blink[1980,2009]0"},
+         "wave[200,400]0 nod[1200,1400]0 blink[1980,2010]0"},
         {"Edit Event", 1300, 1300, [this] { OnEditEvent(*doc_, dialogs_); }, events,
-         "wave[200,400]0 blink[1200,2009]0"},
+         "wave[200,400]0 blink[1200,2010]0"},
     };
     for (const made_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -323,7 +323,7 @@ void CPhonarcDocFlash::OnExtractGestures() {
         host().prompts->MessageBox(kTextLipsyncFirst, PromptButtons::Ok);
         return;
     }
-    const int duration = audio() ? static_cast<int>(audio()->FramesToMs(audio()->GetFrameCount())) : 0;
+    const int duration = RecordingLengthMs(audio());
     if (HasTemplate()) {
         // Placing gestures searches the template's clips for transitions: long clips take a while,
         // so it runs under the progress dialog, whose Cancel leaves the document as it was.

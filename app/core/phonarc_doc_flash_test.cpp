@@ -1,5 +1,6 @@
 // The Flash document: its two results-file sections, the template they name (also when it does not
 // load), Extract Gestures and gesture edits as undoable steps.
+#include "app/core/document_open.h"
 #include "app/core/phonarc_doc_flash.h"
 
 #include <gtest/gtest.h>
@@ -549,7 +550,7 @@ TEST_F(FlashDocumentTest, ExtractedGesturesLieWithinTheRecording) {
         SCOPED_TRACE(c.name);
         auto doc = Open(Results(c.sections));
         ASSERT_TRUE(doc);
-        const int duration = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+        const int duration = RecordingLengthMs(doc->audio());
         if (c.past_the_end) {
             // A pause inside the recording and one after it: the track was aligned on a longer take.
             app_sync_results track = doc->track(1);
@@ -602,7 +603,7 @@ TEST_F(FlashDocumentTest, ExtractGesturesKeepsTheUsersGesturesPastTheRecordingsE
         SCOPED_TRACE(c.name);
         auto doc = Open(Results("character " + kTemplate.string() + "\nend_character_info\n" + c.gestures));
         ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
-        const int duration = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+        const int duration = RecordingLengthMs(doc->audio());
         ASSERT_LT(duration, 3000);
         // Two pauses early in the take give gestures to place before the user's.
         app_sync_results track = doc->track(1);

@@ -1,4 +1,5 @@
 // The script editor's file commands and cue tags.
+#include "app/core/document_open.h"
 #include "app/core/transcription_view.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 void SetRecordingTimes(transcription_host* host, std::function<CMemoryPCMStream*()> audio) {
     host->recording_ms = [audio] {
         CMemoryPCMStream* stream = audio();
-        return stream ? static_cast<int32_t>(stream->FramesToMs(stream->GetFrameCount())) : 0;
+        return RecordingLengthMs(stream);
     };
     host->ms_to_frames = [audio](int32_t ms) -> int64_t {
         CMemoryPCMStream* stream = audio();

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "app/core/document_open.h"
 #include "app/core/document_commands.h"
 #include "app/core/document_test_support.h"
 #include "app/core/phonarc_doc_flash.h"
@@ -111,7 +112,7 @@ TEST_F(FlashDocumentUiTest, OpensWithTheBarExtractsGesturesAndSavesTheSections) 
     // On a 2-second take the generated gestures are few, and all of them lie on the recording.
     EXPECT_GE(extracted, 1u);
     ASSERT_FALSE(doc->track(1).gestures.empty());
-    const int length = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+    const int length = RecordingLengthMs(doc->audio());
     for (const FGesture& g : doc->track(1).gestures) EXPECT_LE(g.end, length);
     for (const FGesture& g : *doc->GetAnim()->get_gestures()) EXPECT_LE(g.end, length);
     main->UpdateCommands();
@@ -121,7 +122,7 @@ TEST_F(FlashDocumentUiTest, OpensWithTheBarExtractsGesturesAndSavesTheSections) 
     TimelineState state;
     state.stream = doc->audio();
     const int width = 1100;
-    int lastMs = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+    int lastMs = RecordingLengthMs(doc->audio());
     for (const FGesture& g : *doc->GetAnim()->get_gestures()) lastMs = std::max(lastMs, g.end);
     state.map.samplesPerPixel = doc->audio()->MsToFrames(lastMs) / (width - 30) + 1;
     CMXChannelSWFGestures channel(&state, doc);

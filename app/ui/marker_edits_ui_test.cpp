@@ -22,6 +22,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "app/core/document_open.h"
 #include "app/core/dialog_values.h"
 #include "app/core/document_commands.h"
 #include "app/core/marker_commands.h"
@@ -388,7 +389,7 @@ TEST_F(MarkerEditsUiTest, FlashChannelGesturesStayInTheRecordingAndPointGestures
     view->SetDisplayMode(view->DisplayMode() | kShowFlashGestures);
     QTest::qWait(20);
     const int y = BandMiddle(view, kShowFlashGestures);
-    const int length = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+    const int length = RecordingLengthMs(doc->audio());
 
     // The pop-up at the point gesture's pixel deletes it.
     RightClick(view, view->SampleToX(Frames(1003)), y, [&](QMenu* menu) {
@@ -447,7 +448,7 @@ TEST_F(MarkerEditsUiTest, MovesAndAddedGesturesStayWithinTheRecording) {
     view->SetDisplayMode(view->DisplayMode() | kShowFlashGestures);
     view->ZoomOut();
     QTest::qWait(20);
-    const int length = static_cast<int>(doc->audio()->FramesToMs(doc->audio()->GetFrameCount()));
+    const int length = RecordingLengthMs(doc->audio());
     const int pastEnd = view->SampleToX(Frames(length)) + 40, margin = 2;
     ASSERT_LT(pastEnd, view->ChannelArea().right);
 

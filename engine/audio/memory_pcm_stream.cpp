@@ -54,7 +54,9 @@ int CMemoryPCMStream::GetByteLength() { return byteLength; }
 
 double CMemoryPCMStream::FramesToMs(int frames) {
     const double hz = format.sampleRate / 65536.0;
-    return hz > 0 ? frames / hz * 1000.0 : 0.0;
+    // Multiplied first, so a whole number of milliseconds comes out whole (32160 frames at 16 kHz
+    // are 2010 ms, where dividing first gives 2009.9999...).
+    return hz > 0 ? frames * 1000.0 / hz : 0.0;
 }
 
 int CMemoryPCMStream::BytesToFrames(int bytes) { return bytesPerFrame > 0 ? bytes / bytesPerFrame : 0; }

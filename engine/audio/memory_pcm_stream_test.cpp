@@ -418,6 +418,9 @@ TEST(MemoryStream, ConversionsBetweenFramesBytesAndTime) {
     CMemoryPCMStream m;
     LoadRamp(m, 16);
     EXPECT_DOUBLE_EQ(m.FramesToMs(16000), 1000.0);
+    // A whole number of milliseconds comes out whole, so truncating it keeps it (2010, not 2009).
+    for (const int frames : {32160, 16, 48000 * 3 + 16 * 7, 2147483647 / 16 * 16})
+        EXPECT_EQ(static_cast<int>(m.FramesToMs(frames)), frames / 16) << frames;
     EXPECT_EQ(m.MsToFrames(1), 16);
     EXPECT_EQ(m.FramesToBytes(10), 20);
     EXPECT_EQ(m.BytesToFrames(21), 10);

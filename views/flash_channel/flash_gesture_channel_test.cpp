@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/document_open.h"
 #include "app/core/document_test_support.h"
 #include "app/core/phonarc_doc_flash.h"
 #include "app/core/profile_store.h"
@@ -218,7 +219,7 @@ TEST_F(FlashChannelTest, AddingNeedsASelectionAndTakesItsSpan) {
 // A point gesture is given seconds of its own, more than is left of a short recording: it ends
 // with the recording, and at the very end, where nothing would be left, none is added.
 TEST_F(FlashChannelTest, AddedGesturesEndWithTheRecording) {
-    const int length = static_cast<int>(doc_->audio()->FramesToMs(doc_->audio()->GetFrameCount()));
+    const int length = RecordingLengthMs(doc_->audio());
     ASSERT_GT(length, 1990);
     choice_ = cmd::FlashAddGestureFirst + Clip("idle", "wave");
     for (const int at : {1950, length - 1}) {
@@ -245,7 +246,7 @@ TEST_F(FlashChannelTest, AddedGesturesEndWithTheRecording) {
 // Adding cuts only the gesture added: the user's gestures that lie past the recording's end (read
 // from a results file made on a longer take) stay as they were.
 TEST_F(FlashChannelTest, AddingLeavesOtherGesturesPastTheEndAlone) {
-    const int length = static_cast<int>(doc_->audio()->FramesToMs(doc_->audio()->GetFrameCount()));
+    const int length = RecordingLengthMs(doc_->audio());
     ASSERT_LT(length, 2100);
     FZuvoAnim anim = *doc_->GetAnim();
     gesture_marker_list& list = *anim.get_gestures();
@@ -278,7 +279,7 @@ TEST_F(FlashChannelTest, AddingLeavesOtherGesturesPastTheEndAlone) {
 // A gesture's end dragged past the recording stops at its end, as an added gesture is cut there;
 // moved whole, the gesture keeps its length and stops with its end there.
 TEST_F(FlashChannelTest, DraggedEndStopsAtTheRecordingsEnd) {
-    const int length = static_cast<int>(doc_->audio()->FramesToMs(doc_->audio()->GetFrameCount()));
+    const int length = RecordingLengthMs(doc_->audio());
     ASSERT_LT(length, 2100);
     struct Case {
         int grabMs;
