@@ -176,10 +176,10 @@ bool TrimList(L* list, CProgress* progress);
 
 }  // namespace
 
-// The recording's length in whole milliseconds, counted in whole numbers: the floating-point
-// quotient comes a millisecond short for some lengths (32160 frames at 16 kHz: 2009.999 ms), while
-// the recogniser's last phoneme ends at the true 2010, and a file the program wrote must open as
-// it was saved. Opened markers are fitted to it, and every move is clamped to it.
+// The recording's length in whole milliseconds, counted in whole numbers so that it is the true
+// length (32160 frames at 16 kHz: 2010 ms, where the recogniser's last phoneme ends) and a file
+// the program wrote opens as it was saved. Opened markers are fitted to it, and every move is
+// clamped to it.
 int RecordingLengthMs(IMemoryPCMStream* audio) {
     if (!audio || audio->GetRate() == 0) return 0;
     const long long ms = static_cast<long long>(audio->GetFrameCount()) * 1000 * 65536 / audio->GetRate();
