@@ -22,6 +22,18 @@
 #include "platform/safe_save.h"
 #include "views/timeline/phonarc_view.h"
 
+namespace {
+
+// True while a print preview draws its pages on the printer: the drawing only shows them, and
+// nothing may be written for it. A preview swaps the printer's engine for one that records each
+// page as a picture; the printer's own engines (a PDF file, a print queue) are of other kinds.
+bool IsPreviewDrawing(QPrinter& printer) {
+    const QPaintEngine* engine = printer.paintEngine();
+    return engine && engine->type() == QPaintEngine::Picture;
+}
+
+}  // namespace
+
 bool PrintTimelinePage(CPhonarcView& view, QPrinter& printer) {
     const QImage picture = view.Grab();
     if (picture.isNull()) return false;
@@ -35,13 +47,6 @@ bool PrintTimelinePage(CPhonarcView& view, QPrinter& printer) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(QPointF(page.left(), page.top()), size), picture);
     return painter.end();
-}
-
-bool IsPreviewDrawing(QPrinter& printer) {
-    // A preview swaps the printer's engine for one that records each page as a picture; the
-    // printer's own engines (a PDF file, a print queue) are of other kinds.
-    const QPaintEngine* engine = printer.paintEngine();
-    return engine && engine->type() == QPaintEngine::Picture;
 }
 
 bool PrintTimeline(CPhonarcView& view, QPrinter& printer, IPrompts& prompts) {

@@ -20,10 +20,6 @@ class QPrinter;
 // to show (no recording) or the printer cannot be painted on.
 bool PrintTimelinePage(CPhonarcView& view, QPrinter& printer);
 
-// True while a print preview draws its pages on the printer: the drawing only shows them, and
-// nothing may be written for it.
-bool IsPreviewDrawing(QPrinter& printer);
-
 // Prints the page on the printer, or, for a printer that writes a PDF file, into that file as every
 // writer of a file the user names does: a file the program uses is refused (told through prompts)
 // and the file is replaced in one step. False when nothing was printed.
