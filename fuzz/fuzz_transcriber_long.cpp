@@ -2,8 +2,10 @@
 // kilobytes, so costs that grow faster than the text (copying on every append, memory per
 // character) never show there. Here a short pattern is repeated to a script of up to 192 KB:
 // the first byte chooses the length (3 KB steps), the rest is the pattern. The committed seeds
-// stay short so that each runs well inside a second under the sanitizers; how a word's work grows
-// with its length is counted in steps by the letter-to-sound tests, not timed here.
+// stay short so that each runs in well under half a second under the sanitizers: their cost grows
+// with the script (a script of numbers about 2 ms a kilobyte), and CI on a busy machine runs them
+// several times slower. How a word's work grows with its length is counted in steps by the
+// letter-to-sound tests, not timed here.
 #include <cstdlib>
 #include <string>
 

@@ -31,6 +31,33 @@ public:
     std::vector<uint16_t> ids;
 };
 
+// The tags of the main timeline, counted from their headers alone (not the tags inside sprites),
+// up to limit + 1. Reading stops at the End tag and where the data ends inside a header or a
+// body, and so does the count, so it never passes what reading the movie would count: a movie
+// it finds past the limit can be refused before a single tag is made.
+uint64_t CountTopLevelTags(const flash_istream& in, uint64_t limit) {
+    const uint8_t* data = in.data();
+    uint64_t at = in.tellg();
+    const uint64_t size = in.size();
+    uint64_t count = 0;
+    while (count <= limit && size - at >= 2) {
+        const uint16_t codeAndLength = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
+        at += 2;
+        uint64_t length = codeAndLength & 63;
+        if (length == 63) {
+            if (size - at < 4) break;
+            length = static_cast<uint64_t>(data[at]) | static_cast<uint64_t>(data[at + 1]) << 8 |
+                     static_cast<uint64_t>(data[at + 2]) << 16 | static_cast<uint64_t>(data[at + 3]) << 24;
+            at += 4;
+        }
+        if (length > size - at) break;
+        at += length;
+        ++count;
+        if (codeAndLength >> 6 == 0) break;  // the End tag
+    }
+    return count;
+}
+
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -387,6 +414,10 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
         // About a millisecond of reading between two questions to the progress dialog.
         constexpr uint64_t kTagsBetweenProgress = 4096;
         if (progress && progress(0, in.size())) Refuse(kSwfLoadCancelled);
+        // A flood of tiny tags past the limit is refused from its headers: reading and applying
+        // half a million of them first only to drop them cost most of a second.
+        if (!refused_ && CountTopLevelTags(in, kMaxMovieTags) > kMaxMovieTags)
+            Refuse("the movie holds more than " + std::to_string(kMaxMovieTags) + " tags");
         for (;;) {
             if (refused_) break;
             // Data that stops at a tag boundary has only lost its End tag.

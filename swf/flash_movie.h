@@ -121,7 +121,9 @@ public:
     // Reads header and tags; errors holds the texts of everything that went wrong (true when none).
     // What loads but is worth knowing (undecoded tags, a missing End tag) goes to `warnings` and the
     // trace, and does not fail the load. A movie of more than kMaxMovieTags tags (nested ones
-    // included) or a timeline of more than kMaxTimelineFrames frames is refused with the reason.
+    // included) or a timeline of more than kMaxTimelineFrames frames is refused with the reason;
+    // one whose main timeline alone holds more tags is refused from the tag headers, before any
+    // tag is read.
     // The defining tags read are kept as they are, not copied. progress, when given, hears of the
     // load every few thousand tags; a load it stops keeps nothing and has the error
     // kSwfLoadCancelled.

@@ -721,6 +721,9 @@ TEST(FlashMovie, MoviesOfMoreFramesOrTagsThanATemplateNeedsAreRefusedWithTheReas
         const char* what;
         std::vector<uint8_t> body;
         std::string error;  // empty: it loads
+        // Refused from the tag headers, before a tag is read: the load, which asks the progress
+        // question every few thousand tags read, never asks it after the start.
+        bool refusedUnread = false;
     } cases[] = {
         {"main timeline at the frame limit", repeat(frame, kMaxTimelineFrames), ""},
         {"one frame more", repeat(frame, kMaxTimelineFrames + 1), "the movie has more than " + frames + " frames"},
@@ -728,7 +731,8 @@ TEST(FlashMovie, MoviesOfMoreFramesOrTagsThanATemplateNeedsAreRefusedWithTheReas
         {"sprite of one frame more", sprite(repeat(frame, kMaxTimelineFrames + 1)),
          "sprite 1 has more than " + frames + " frames"},
         {"tags at the limit", repeat(freeCharacter, tags - 1), ""},
-        {"one tag more", repeat(freeCharacter, tags), "the movie holds more than " + std::to_string(tags) + " tags"},
+        {"one tag more", repeat(freeCharacter, tags), "the movie holds more than " + std::to_string(tags) + " tags",
+         true},
         {"a sprite's tags count", Concat(sprite(repeat(freeCharacter, tags / 2)), repeat(freeCharacter, tags / 2)),
          "the movie holds more than " + std::to_string(tags) + " tags"},
     };
@@ -738,12 +742,19 @@ TEST(FlashMovie, MoviesOfMoreFramesOrTagsThanATemplateNeedsAreRefusedWithTheReas
         FSWFMovie movie;
         std::vector<std::string> errors;
         flash_istream in(file.data(), file.size());
-        const bool loaded = movie.Load(in, errors);
+        int askedAfterReading = 0;
+        const bool loaded = movie.Load(in, errors, [&](uint64_t done, uint64_t) {
+            if (done > 0) ++askedAfterReading;
+            return false;
+        });
         if (c.error.empty()) {
             EXPECT_TRUE(loaded) << c.what << ": " << (errors.empty() ? "" : errors[0]);
             continue;
         }
         EXPECT_FALSE(loaded) << c.what;
+        if (c.refusedUnread) {
+            EXPECT_EQ(askedAfterReading, 0) << c.what;
+        }
         EXPECT_EQ(errors, std::vector<std::string>{c.error}) << c.what;
         EXPECT_TRUE(movie.dictionary.empty()) << c.what;
         EXPECT_EQ(movie.GetTimeline().GetFrameCount(), 0) << c.what;

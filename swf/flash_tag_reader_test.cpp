@@ -4,11 +4,24 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <thread>
+
 #include "swf/flash_bitmap_tags.h"
 #include "swf/flash_control_tags.h"
 #include "swf/flash_sound_tags.h"
 #include "swf/swf_inflate.h"
 #include "swf/swf_test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SWF_TEST_COUNTS_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SWF_TEST_COUNTS_BLOCKS 1
+#endif
+#endif
+#ifdef SWF_TEST_COUNTS_BLOCKS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -434,4 +447,59 @@ TEST(FlashTagReader, WarningsOfOneFileAreBoundedPerKind) {
     ReadFile(file, read);
     EXPECT_EQ(lines(testing::internal::GetCapturedStderr()).size(), 6u);
     EXPECT_EQ(read.visitor.extra.size(), static_cast<size_t>(kFaults));
+}
+
+#ifdef SWF_TEST_COUNTS_BLOCKS
+namespace {
+
+// Blocks allocated and freed on the thread that counts, seen through the sanitizer's allocator, so
+// that the C library's own blocks are counted too.
+thread_local bool t_counting = false;
+thread_local long long t_allocated = 0;
+thread_local long long t_freed = 0;
+
+void CountAllocation(const volatile void*, size_t) {
+    if (t_counting) ++t_allocated;
+}
+
+void CountFree(const volatile void*) {
+    if (t_counting) ++t_freed;
+}
+
+}  // namespace
+#endif
+
+// A load gives back every block it took on its thread, also the warning counts of its file.
+// Something kept on the thread until it ends outlives every file; the fuzzer reads a run that
+// allocates more than it frees as a possible leak and runs that input again, so a kept block made
+// the first input of every SWF target cost twice.
+TEST(FlashTagReader, ALoadGivesBackEveryBlockOnItsThread) {
+#ifndef SWF_TEST_COUNTS_BLOCKS
+    GTEST_SKIP() << "blocks are counted through the AddressSanitizer allocator";
+#else
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountFree) != 0;
+    ASSERT_TRUE(hooked);
+    // A SetBackgroundColor with two bytes more than it reads: a warning, then a ShowFrame and an End.
+    const std::vector<uint8_t> file = FileWith("FWS", Bytes({0x45, 0x02, 1, 2, 3, 0xEE, 0xEE, 0x40, 0x00, 0x00, 0x00}), false);
+    long long allocated = 0, freed = 0;
+    bool loaded = true;
+    testing::internal::CaptureStderr();
+    // A new thread: one that read SWF before would have made what stays already.
+    std::thread([&] {
+        t_counting = true;
+        {
+            FSWFMovie movie;
+            std::vector<std::string> errors;
+            loaded = LoadMovie(movie, file, errors);
+        }
+        t_counting = false;
+        allocated = t_allocated;
+        freed = t_freed;
+    }).join();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(loaded);  // the extra data is an error of the load
+    EXPECT_NE(said.find("Extra Tag Data Encountered: 2"), std::string::npos) << said;
+    EXPECT_GT(allocated, 0);
+    EXPECT_EQ(allocated, freed);
+#endif
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -20,6 +21,18 @@
 #include "app/ui/main_frame.h"
 #include "platform/safe_save.h"
 #include "views/timeline/phonarc_view.h"
+
+namespace {
+
+// True while a print preview draws its pages on the printer: the drawing only shows them, and
+// nothing may be written for it. A preview swaps the printer's engine for one that records each
+// page as a picture; the printer's own engines (a PDF file, a print queue) are of other kinds.
+bool IsPreviewDrawing(QPrinter& printer) {
+    const QPaintEngine* engine = printer.paintEngine();
+    return engine && engine->type() == QPaintEngine::Picture;
+}
+
+}  // namespace
 
 bool PrintTimelinePage(CPhonarcView& view, QPrinter& printer) {
     const QImage picture = view.Grab();
@@ -136,10 +149,15 @@ void CTimelinePrinter::OnPrintPreview(CPhonarcView& view, const std::string& doc
     NameAfter(documentPath);
     QPrintPreviewDialog dialog(printer_.get(), &frame_);
     dialog.setWindowTitle(tr("Print Preview"));
-    // The preview's own pages are drawn on its printer; its Print draws on ours, as Print does.
+    // The preview asks for the page on our printer both to show it (at the start and after every
+    // change such as the orientation) and when its Print button is pressed. While it shows, the
+    // printer paints into recorded pictures instead of its own engine: that drawing only shows the
+    // page and must write no file. Its Print paints on the printer itself, as File > Print does.
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &view](QPrinter* printer) {
-        if (printer == printer_.get()) PrintTimeline(view, *printer, prompts_);
-        else PrintTimelinePage(view, *printer);
+        if (IsPreviewDrawing(*printer))
+            PrintTimelinePage(view, *printer);
+        else
+            PrintTimeline(view, *printer, prompts_);
     });
     if (dialog.exec() == QDialog::Accepted) Printed(documentPath);
 }

@@ -101,17 +101,64 @@ TEST(TimelinePrinting, PrintAndPreviewShowTheComposedTimeline) {
         EXPECT_TRUE(bytes.contains(QStringLiteral("/Width %1").arg(view->width()).toLatin1()));
         EXPECT_TRUE(bytes.contains(QStringLiteral("/Height %1").arg(view->height()).toLatin1()));
 
-        // The preview shows the same single page; its screenshot is for a person to judge.
-        int pages = -1;
-        WhenModal<QPrintPreviewDialog>([&pages](QPrintPreviewDialog* d) {
-            d->resize(900, 700);
-            QTest::qWait(100);
-            if (auto* w = d->findChild<QPrintPreviewWidget*>()) pages = w->pageCount();
-            d->grab().save(QStringLiteral(MURMUREX_SCREENSHOT_DIR "/timeline_print_preview.png"));
-            d->reject();
+        // The preview shows the same single page; its screenshot is for a person to judge. Its
+        // drawing, at the start and again at each change of orientation, writes no file: the PDF
+        // printed above keeps its bytes whether the preview is left with Esc or closed.
+        file.close();
+        auto action = [](QDialog* d, const QString& text) -> QAction* {
+            for (QAction* a : d->findChildren<QAction*>())
+                if (a->text() == text) return a;
+            return nullptr;
+        };
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(escape ? "Esc" : "closed");
+            int pages = -1;
+            WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+                d->resize(900, 700);
+                QTest::qWait(100);
+                if (auto* w = d->findChild<QPrintPreviewWidget*>()) pages = w->pageCount();
+                if (escape) d->grab().save(QStringLiteral(MURMUREX_SCREENSHOT_DIR "/timeline_print_preview.png"));
+                for (const QString& turn : {QStringLiteral("Portrait"), QStringLiteral("Landscape")}) {
+                    if (QAction* a = action(d, turn)) a->trigger();
+                    else ADD_FAILURE() << "no action " << turn.toStdString();
+                }
+                if (escape)
+                    QTest::keyClick(d, Qt::Key_Escape);
+                else
+                    d->close();
+            });
+            ASSERT_TRUE(app.Router().Execute(cmd::PrintPreview));
+            EXPECT_EQ(pages, 1);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray after = file.readAll();
+            EXPECT_EQ(after.size(), bytes.size());
+            EXPECT_TRUE(after == bytes);
+            file.close();
+        }
+        EXPECT_TRUE(prompts.messages.empty());
+
+        // The preview's own Print writes the whole page over the file, as Print does.
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("old notes");
+        file.close();
+        WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+            WhenModal<QPrintDialog>([](QPrintDialog* p) {
+                // The print dialog's own question about an existing file: yes.
+                WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+                p->accept();
+            });
+            if (QAction* print = action(d, QStringLiteral("Print"))) print->trigger();
+            else ADD_FAILURE() << "no Print action";
+            if (d->isVisible()) d->reject();
         });
         ASSERT_TRUE(app.Router().Execute(cmd::PrintPreview));
-        EXPECT_EQ(pages, 1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray previewed = file.readAll();
+        EXPECT_TRUE(previewed.startsWith("%PDF"));
+        EXPECT_TRUE(previewed.trimmed().endsWith("%%EOF"));
+        EXPECT_EQ(previewed.count("/Type /Page\n") + previewed.count("/Type /Page\r") + previewed.count("/Type /Page "), 1);
+        EXPECT_TRUE(previewed.contains(QStringLiteral("/Width %1").arg(view->width()).toLatin1()));
+        EXPECT_TRUE(prompts.messages.empty());
         frame->close();
         app.ExitInstance();
     }

@@ -322,6 +322,13 @@ std::string Duration(double seconds) {
     return text + std::to_string(s) + " s";
 }
 
+// "1,073,741,824": grouped by hand, so the text does not take the locale's separators.
+std::string Grouped(int64_t n) {
+    std::string digits = std::to_string(n);
+    for (int k = static_cast<int>(digits.size()) - 3; k > 0; k -= 3) digits.insert(static_cast<size_t>(k), ",");
+    return digits;
+}
+
 }  // namespace
 
 std::string RecordingLoadFailureText(int code, CMemoryPCMStream* stream) {
@@ -334,9 +341,17 @@ std::string RecordingLoadFailureText(int code, CMemoryPCMStream* stream) {
     const long long tenths = std::llround(limit / 360.0);
     // The resampled length stops at the largest int of frames, so a count there may be short.
     const int64_t frames = stream->GetRefusedFrameCount();
-    return std::string("Sorry, the recording is too long: it lasts ") + (frames >= INT32_MAX ? "at least " : "") +
-           Duration(static_cast<double>(frames) / hz) +
-           ", and this program holds at most 2^31 bytes of samples, " + Duration(limit) + " (about " +
+    const bool atLeast = frames >= INT32_MAX;
+    std::string lasts = Duration(static_cast<double>(frames) / hz);
+    std::string most = Duration(limit) + " (";
+    // Just past the limit both lengths read the same to the second; the sample counts show which
+    // is the longer.
+    if (!atLeast && lasts == Duration(limit)) {
+        lasts += " (" + Grouped(frames) + " samples)";
+        most += Grouped(kMaxMemoryPCMBytes / frameBytes) + " samples; ";
+    }
+    return std::string("Sorry, the recording is too long: it lasts ") + (atLeast ? "at least " : "") + lasts +
+           ", and this program holds at most 2^31 bytes of samples, " + most + "about " +
            std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " hours) at its working rate (" +
            std::to_string(hz) + " Hz, " + std::to_string(stream->GetBits()) + " bits).";
 }

@@ -274,8 +274,12 @@ TEST(MemoryLoad, RecordingsPastTheLimitAreRefusedAsTooLongWithTheirLength) {
         WavSpec spec;
         uint32_t dataBytes;
         const char* lasts;
+        const char* most = "18 h 38 min 28 s (about 18.6 hours)";
     } cases[] = {
-        {"exactly_2gib.wav", WavSpec{}, 1u << 31, "18 h 38 min 28 s"},
+        // One sample past the limit: the same to the second, so the samples are counted.
+        {"exactly_2gib.wav", WavSpec{}, 1u << 31, "18 h 38 min 28 s (1,073,741,824 samples)",
+         "18 h 38 min 28 s (1,073,741,823 samples; about 18.6 hours)"},
+        {"past_2gib_by_half_a_second.wav", WavSpec{}, (1u << 31) + 16000, "18 h 38 min 29 s"},
         {"twenty_hours.wav", WavSpec{}, 20u * 3600 * 32000, "20 h 0 min 0 s"},
         {"nineteen_hours_8bit_1khz.wav", slow8, 19u * 3600 * 1000, "19 h 0 min 0 s"},
         // Past 2^31 frames of 16 kHz the resampled length is counted no further.
@@ -292,8 +296,8 @@ TEST(MemoryLoad, RecordingsPastTheLimitAreRefusedAsTooLongWithTheirLength) {
         EXPECT_EQ(m->GetByteLength(), 0);
         EXPECT_EQ(RecordingLoadFailureText(rc, m.get()),
                   std::string("Sorry, the recording is too long: it lasts ") + c.lasts +
-                      ", and this program holds at most 2^31 bytes of samples, 18 h 38 min 28 s (about 18.6 "
-                      "hours) at its working rate (16000 Hz, 16 bits).");
+                      ", and this program holds at most 2^31 bytes of samples, " + c.most +
+                      " at its working rate (16000 Hz, 16 bits).");
     }
     // Without the stream the limit is still named; other codes keep their texts.
     EXPECT_EQ(RecordingLoadFailureText(kErrRecordingTooLong, nullptr), GetErrorMessage(kErrRecordingTooLong));
