@@ -3,6 +3,7 @@
 #include "model/marker_lists.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -179,10 +180,28 @@ void event_marker_list::erase_old_copies(const marker_list<og_marker>& placed, i
     if (placed.empty() || s > e) return;
     std::set<std::string> labels;
     for (const og_marker& m : placed) labels.insert(m.label);
+    const auto within = [&](const og_marker& m) { return s <= m.start && m.end <= e && labels.count(m.label) != 0; };
+    // An event on an edge of the audio may as well be the markup of the script beside the piece:
+    // it is an old copy only where it is, of the events with its label within the audio, the one
+    // nearest to an event the run placed.
+    std::set<uint32_t> nearest;
+    for (const og_marker& p : placed) {
+        const og_marker* best = nullptr;
+        for (const og_marker& m : *this) {
+            if (m.start > e) break;
+            if (!within(m) || m.label != p.label) continue;
+            if (!best || std::abs(static_cast<long long>(m.start) - p.start) <
+                             std::abs(static_cast<long long>(best->start) - p.start))
+                best = &m;
+        }
+        if (best) nearest.insert(best->id);
+    }
     auto stop = begin();
     while (stop != end() && stop->start <= e) ++stop;
     auto kept = std::remove_if(begin(), stop, [&](const og_marker& m) {
-        return overlaps_range(m, s, e) && labels.count(m.label) != 0;
+        if (!within(m)) return false;
+        const bool on_edge = m.start == s || m.end == e;
+        return !on_edge || nearest.count(m.id) != 0;
     });
     std::vector<og_marker>::erase(kept, stop);
 }

@@ -340,21 +340,29 @@ TEST(WordMerge, KeepsWordsThatOnlyTouchTheIncomingExtentAndEventsDoNot) {
 // The old copies of the events a run placed are the events with their labels in the aligned audio,
 // edges included; events with other labels stay, and so do ones outside that audio.
 TEST(EventOldCopies, GoByLabelInsideTheAlignedAudioOnly) {
-    const std::initializer_list<item> own = {{"<a>", 90, 90},   {"<a>", 100, 100}, {"<wave>", 150, 400},
-                                             {"<a>", 250, 320}, {"<a>", 300, 300}, {"<a>", 301, 350}};
-    const char* all = "<a>[90,90] <a>[100,100] <wave>[150,400] <a>[250,320] <a>[300,300] <a>[301,350]";
+    const std::initializer_list<item> own = {{"<a>", 90, 90},    {"<a>", 100, 100}, {"<wave>", 120, 140},
+                                             {"<wave>", 150, 400}, {"<a>", 180, 220}, {"<a>", 250, 320},
+                                             {"<a>", 300, 300},  {"<a>", 301, 350}};
+    const char* all = "<a>[90,90] <a>[100,100] <wave>[120,140] <wave>[150,400] <a>[180,220] <a>[250,320] "
+                      "<a>[300,300] <a>[301,350]";
     struct {
         const char* what;
         std::initializer_list<item> placed;
         const char* expected;
     } cases[] = {
         {"nothing placed", {}, all},
-        {"a placed label, on the edges and across one",
+        {"a placed label inside; the edges' events are not the nearest, one across an edge stays",
          {{"<a>", 200, 200}},
-         "<a>[90,90] <wave>[150,400] <a>[301,350]"},
+         "<a>[90,90] <a>[100,100] <wave>[120,140] <wave>[150,400] <a>[250,320] <a>[300,300] <a>[301,350]"},
+        {"the event on an edge nearest to the placed one goes",
+         {{"<a>", 295, 295}},
+         "<a>[90,90] <a>[100,100] <wave>[120,140] <wave>[150,400] <a>[250,320] <a>[301,350]"},
+        {"each placed event takes its nearest",
+         {{"<a>", 105, 105}, {"<a>", 295, 295}},
+         "<a>[90,90] <wave>[120,140] <wave>[150,400] <a>[250,320] <a>[301,350]"},
         {"only the labels placed",
          {{"<wave>", 180, 180}},
-         "<a>[90,90] <a>[100,100] <a>[250,320] <a>[300,300] <a>[301,350]"},
+         "<a>[90,90] <a>[100,100] <wave>[150,400] <a>[180,220] <a>[250,320] <a>[300,300] <a>[301,350]"},
         {"a label no event has", {{"<smile/>", 200, 200}}, all},
     };
     for (const auto& c : cases) {

@@ -244,7 +244,7 @@ std::string DescribePiece(const std::string& script, const RecognitionPiece& pie
 // not: the track to apply, with the failed pieces as the document has them, and the message
 // naming them. False when no piece was aligned, or the run failed other than in its pieces.
 bool TakeAlignedPieces(CPhonarcDoc& doc, const std::string& script, const RecognitionResult& result,
-                       app_sync_results* track, std::string* message) {
+                       app_sync_results* track, app_sync_results* placed, std::string* message) {
     std::vector<size_t> failed;
     for (size_t i = 0; i < result.pieces.size(); ++i) {
         if (result.pieces[i].code != 0) failed.push_back(i);
@@ -252,12 +252,14 @@ bool TakeAlignedPieces(CPhonarcDoc& doc, const std::string& script, const Recogn
     if (failed.empty() || failed.size() == result.pieces.size()) return false;
     if (result.pieces[failed.back()].code != result.code) return false;
     *track = result.track;
+    *placed = result.track;
     const app_sync_results& old = doc.track(doc.GetRecognitionTrack());
     std::string named;
     for (size_t i : failed) {
         const RecognitionPiece& piece = result.pieces[i];
         const int end = i + 1 < result.pieces.size() ? result.pieces[i + 1].startMs : INT_MAX;
         KeepAsItWas(track, old, piece.startMs, end);
+        KeepAsItWas(placed, app_sync_results(), piece.startMs, end);  // what the run placed there goes
         named += "\n" + DescribePiece(script, piece);
     }
     *message = std::string(failed.size() == 1 ? "This piece of the script could not be aligned:"
@@ -384,10 +386,12 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
     // Only what was aligned is applied: the fallback of a failed run or piece (words piled up at
     // its end) would replace a good alignment the user keeps.
     std::string pieces_failed;
+    std::optional<app_sync_results> placed;  // the run's own markers, when the track also keeps old ones
     if (result.code != 0 && whole_file) {
-        app_sync_results aligned;
-        if (TakeAlignedPieces(doc, text, result, &aligned, &pieces_failed) && !EmptyTrack(aligned)) {
+        app_sync_results aligned, own;
+        if (TakeAlignedPieces(doc, text, result, &aligned, &own, &pieces_failed) && !EmptyTrack(aligned)) {
             result.track = std::move(aligned);
+            placed = std::move(own);
         } else {
             pieces_failed.clear();
         }
@@ -415,7 +419,8 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
         if (articulator) doc.TakeArticulatorState(*articulator);
         int aligned_start = 0, aligned_end = 0;
         AlignedRangeMs(doc, params, &aligned_start, &aligned_end);
-        doc.ApplyRecognitionTrack(kTextTextBasedLipsync, result.track, false, aligned_start, aligned_end, group);
+        doc.ApplyRecognitionTrack(kTextTextBasedLipsync, result.track, false, aligned_start, aligned_end, group,
+                                  placed ? &*placed : nullptr);
         if (doc.GetRecognitionTrack() == 2) doc.ShowSecondChannel();
         for (document_view* view : doc.views()) view->ShowWordsChannel();
     }

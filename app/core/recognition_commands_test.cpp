@@ -601,6 +601,80 @@ TEST_F(RecognitionCommandsTest, ARunReplacesTheOldCopiesOfTheEventsItPlacesAndNo
     doc_->RemoveView(&view);
 }
 
+// The events a run leaves beside the audio it aligned: the same label as one it places, on the
+// aligned audio's edge (the markup of the script beside the piece) or reaching past it; and, when a
+// piece of an Align All fails, the user's events elsewhere whose label only that piece had.
+TEST_F(RecognitionCommandsTest, EventsWithAPlacedLabelBesideTheAlignedAudioStay) {
+    fake_script script(doc_.get());
+    recognition_context context;
+    context.script = &script;
+    document_test::selection_view view(doc_.get());
+    doc_->AddView(&view);
+    doc_->SetSelectionSource(&view);
+    const auto align = [&](const std::string& text, alignment_mode mode) {
+        script.text = text;
+        script.mode = mode;
+        prompts_.messages.clear();
+        return OnAlignTextWithAudio(*doc_, context);
+    };
+    const auto word = [&](const std::string& label) {
+        for (const og_marker& w : Track().words)
+            if (w.label == label) return w;
+        ADD_FAILURE() << "no word " << label;
+        return og_marker(0, 0, "");
+    };
+    // Aligns the selected words of text again over the audio from first's start to last's end.
+    const auto align_again = [&](const std::string& text, const std::string& selected, const std::string& first,
+                                 const std::string& last) {
+        script.sel_start = static_cast<int32_t>(text.find(selected));
+        script.sel_end = script.sel_start + static_cast<int32_t>(selected.size());
+        view.SelectMs(word(first).start, word(last).end);
+        EXPECT_EQ(align(text, alignment_mode::selection), 0);
+    };
+    const auto starts = [&](const event_marker_list& list, const std::string& label) {
+        std::vector<int> at;
+        for (const og_marker& m : list)
+            if (m.label == label) at.push_back(m.start);
+        return at;
+    };
+
+    {
+        SCOPED_TRACE("two <a/> of the script, the piece holding the second");
+        const std::string text = "Yang <a/>spragg <a/>on frain to noyd rynearson?";
+        ASSERT_EQ(align(text, alignment_mode::all), 0);
+        const std::vector<int> before = starts(Track().xml_events, "<a/>");
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_EQ(before[0], word("spragg").start);
+        align_again(text, "spragg <a/>on", "spragg", "on");
+        const std::vector<int> after = starts(Track().xml_events, "<a/>");
+        EXPECT_EQ(after.size(), 2u) << Events(Track());
+        EXPECT_EQ(after.empty() ? -1 : after[0], before[0]);
+    }
+    {
+        SCOPED_TRACE("the full stop of the sentence before the piece");
+        const std::string text = "Yang spragg. On frain. To noyd rynearson.";
+        ASSERT_EQ(align(text, alignment_mode::all), 0);
+        const std::vector<int> before = starts(Track().punctuation, ".");
+        ASSERT_EQ(before.size(), 3u);
+        align_again(text, "On frain.", "On", "frain");
+        const std::vector<int> after = starts(Track().punctuation, ".");
+        EXPECT_EQ(after.size(), 3u) << Events(Track());
+        EXPECT_EQ(after.empty() ? -1 : after.front(), before[0]);
+        EXPECT_EQ(after.empty() ? -1 : after.back(), before[2]);
+    }
+    {
+        SCOPED_TRACE("a failed piece of Align All keeping its <wave/>, and the user's <wave/> elsewhere");
+        ASSERT_EQ(align("Yang spragg on frain to noyd rynearson?", alignment_mode::all), 0);
+        app_sync_results had = Track();
+        had.xml_events.insert_sorted(std::vector<og_marker>{og_marker(1055, 1055, "<wave/>"), og_marker(1500, 1600, "<wave/>")});
+        doc_->CommitTrackEdit("Add Event", had, doc_->GetRecognitionTrack(), -1, -1);
+        EXPECT_EQ(align("Yang spragg on <cut ms=\"1042\"/>?<cut ms=\"1082\"/>frain to noyd rynearson?", alignment_mode::all),
+                  kErrNoPath);
+        EXPECT_EQ(starts(Track().xml_events, "<wave/>"), (std::vector<int>{1055, 1500})) << Events(Track());
+    }
+    doc_->RemoveView(&view);
+}
+
 TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy) {
     const fs::path junk = dir_ / "junk.hmm";
     std::ofstream(junk) << "this is not an acoustic model\n";
