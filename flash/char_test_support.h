@@ -86,13 +86,19 @@ inline bool SharedFrameByEveryPair(const zuvo_swf_char& c, int source, int desti
                                    int& fi, int& fj) {
     const swf_char_gesture& s = c.gestures[source];
     const swf_char_gesture& d = c.gestures[destination];
-    std::vector<FDisplayRecord> a, b;
+    // Each source frame's list is made once: copying a list with many clip actions costs far more
+    // than comparing two.
+    std::vector<std::vector<FDisplayRecord>> sources;
+    for (int i = i0; i < s.frame_count; ++i) {
+        s.clip.GetDisplayList(i, sources.emplace_back());
+        FTimeline::RenumberDisplayDepths(sources.back());
+    }
+    std::vector<FDisplayRecord> b;
     for (int j = d.frame_count - 1; j >= j0; --j) {
         d.clip.GetDisplayList(j, b);
         FTimeline::RenumberDisplayDepths(b);
         for (int i = s.frame_count - 1; i >= i0; --i) {
-            s.clip.GetDisplayList(i, a);
-            FTimeline::RenumberDisplayDepths(a);
+            const std::vector<FDisplayRecord>& a = sources[static_cast<size_t>(i - i0)];
             if (DisplayListsEqual(a, b)) {
                 fi = i;
                 fj = j;

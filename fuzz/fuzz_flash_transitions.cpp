@@ -19,6 +19,8 @@ constexpr size_t kMaxClips = 12;
 // The most display records the every-pair comparison may read for one template: the clips' frames
 // taken two at a time, each with the depths a frame can show.
 constexpr uint64_t kMaxRecordsCompared = uint64_t{1} << 18;
+// The most display records and action records the searches of one template may copy.
+constexpr uint64_t kMaxRecordsCopied = uint64_t{1} << 21;
 
 // Where a transition from source to destination is searched from (its rest clips' marks).
 void SearchBounds(const zuvo_swf_char& c, int source, int destination, int& i0, int& j0) {
@@ -52,6 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frames += static_cast<uint64_t>(std::max(character.gestures[k].frame_count, 1));
     const uint64_t depths = character.get_movie().mainTimeline.elements.size() + 1;
     if (frames * frames * depths * 4 > kMaxRecordsCompared) return 0;
+    // Each search copies the display list of every frame it reads, clip actions and all: a list is
+    // weighed by its depths and the most action records each depth ever carries.
+    uint64_t actions = 0;
+    for (const auto& [depth, element] : character.get_movie().mainTimeline.elements) {
+        uint64_t most = 0;
+        for (const FDisplayRecord& r : element.records) {
+            uint64_t held = 0;
+            for (const FlashClipAction& a : r.clipActions) held += a.actions.records.size() + 1;
+            most = std::max(most, held);
+        }
+        actions += most;
+    }
+    const uint64_t clip_pairs = static_cast<uint64_t>(clips) * static_cast<uint64_t>(clips);
+    if (clip_pairs * 4 * frames * (depths + actions) > kMaxRecordsCopied) return 0;
 
     for (int s = 0; s < clips; ++s) {
         for (int d = 0; d < clips; ++d) {
