@@ -199,7 +199,7 @@ TEST_F(DocumentOpenTest, AudioThatCannotBeLoadedSaysWhatIsWrong) {
         const char* says;
         bool other_user = false;  // root reads any file: tried as "nobody"
     } cases[] = {
-        {dir_ / "long.wav", "is too long: it lasts 20 h 0 min 0 s, and this program holds at most 2^31 bytes of "
+        {dir_ / "long.wav", "is too long: it lasts 20 h 0 min 0 s, and this program holds less than 2^31 bytes of "
                             "samples, 18 h 38 min 28 s (about 18.6 hours)"},
         {dir_ / "folder.wav", "is a folder, not an ordinary file"},
         {fifo, "is a pipe, not an ordinary file"},

@@ -59,7 +59,7 @@ const char* GetErrorMessage(int code) {
     case kErrBadTrigram:
         return "Sorry, the file holds no phone trigram counts.";
     case kErrRecordingTooLong:
-        return "Sorry, the recording is too long: this program holds at most 2^31 bytes of samples, about 18.6 "
+        return "Sorry, the recording is too long: this program holds less than 2^31 bytes of samples, about 18.6 "
                "hours at its working rate (16 kHz, 16 bits).";
     case kErrLinkLoop:
         return "Sorry, the file cannot be reached: its symbolic links lead round in a loop (too many levels of "

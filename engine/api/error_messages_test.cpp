@@ -48,7 +48,7 @@ TEST(GetErrorMessage, CodeToTextTable) {
         {41, "Sorry, the file holds no phone trigram counts."},
         {42, "Sorry, the file cannot be reached: its symbolic links lead round in a loop (too many levels of "
              "symbolic links)."},
-        {43, "Sorry, the recording is too long: this program holds at most 2^31 bytes of samples, about 18.6 "
+        {43, "Sorry, the recording is too long: this program holds less than 2^31 bytes of samples, about 18.6 "
              "hours at its working rate (16 kHz, 16 bits)."},
         {44, internal},
         {-1, internal},

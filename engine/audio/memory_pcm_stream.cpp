@@ -351,7 +351,7 @@ std::string RecordingLoadFailureText(int code, CMemoryPCMStream* stream) {
         most += Grouped(kMaxMemoryPCMBytes / frameBytes) + " samples; ";
     }
     return std::string("Sorry, the recording is too long: it lasts ") + (atLeast ? "at least " : "") + lasts +
-           ", and this program holds at most 2^31 bytes of samples, " + most + "about " +
+           ", and this program holds less than 2^31 bytes of samples, " + most + "about " +
            std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " hours) at its working rate (" +
            std::to_string(hz) + " Hz, " + std::to_string(stream->GetBits()) + " bits).";
 }

@@ -296,7 +296,7 @@ TEST(MemoryLoad, RecordingsPastTheLimitAreRefusedAsTooLongWithTheirLength) {
         EXPECT_EQ(m->GetByteLength(), 0);
         EXPECT_EQ(RecordingLoadFailureText(rc, m.get()),
                   std::string("Sorry, the recording is too long: it lasts ") + c.lasts +
-                      ", and this program holds at most 2^31 bytes of samples, " + c.most +
+                      ", and this program holds less than 2^31 bytes of samples, " + c.most +
                       " at its working rate (16000 Hz, 16 bits).");
     }
     // Without the stream the limit is still named; other codes keep their texts.

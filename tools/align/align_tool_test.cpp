@@ -321,7 +321,7 @@ TEST_F(AlignTool, NamesTheFileAndWhatIsWrongWithIt) {
         {dir + "music.wav", text + "'" + dir + "music.wav'", 34, "is not a recording this program reads"},
         {dir + "loop.wav", text + "'" + dir + "loop.wav'", 42, "symbolic links lead round in a loop"},
         {dir + "long.wav", text + "'" + dir + "long.wav'", 43,
-         "is too long: it lasts 20 h 0 min 0 s, and this program holds at most 2^31 bytes of samples, 18 h 38 min "
+         "is too long: it lasts 20 h 0 min 0 s, and this program holds less than 2^31 bytes of samples, 18 h 38 min "
          "28 s (about 18.6 hours)"},
         {dir + "damaged.zlex", text + "--lexicon '" + dir + "damaged.zlex' '" + kWav + "'", 39,
          "damaged or cut short"},
