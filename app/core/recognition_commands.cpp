@@ -292,10 +292,7 @@ bool CreateAcousticModel(CPhonarcDoc& doc, CAccousticHMM** out) {
     std::string bytes, why;
     // A pipe is refused, not waited on: the window would hang until something wrote to it.
     const int code = ReadModelFile(doc.settings().model_uri, kModelFileLimit, &bytes, &why);
-    bool missing = false;
-    if (code == kErrFileNotFound) UnopenableFileText(doc.settings().model_uri, &missing);
-    // One that is there but may not be read is not called missing: its reason is said.
-    if (code == kErrFileNotFound && missing) {
+    if (code == kErrFileNotFound) {
         Tell(doc, Format(kTextModelFileMissing, doc.settings().external_model));
         return false;
     }
