@@ -256,6 +256,16 @@ std::string FloatProblem(const std::string& token, float& value) {
     return {};
 }
 
+// The tokens that begin something other than a label: a comment, an extra model, the switch to
+// single models.
+bool IsKeyword(const std::string& token) { return token == "#" || token == "AUX" || token == "single_model"; }
+
+// A label mixes a few viseme files: a count past this many is likelier a slip that makes the next
+// lines' labels into file names, and a file that then does not load names the count. Below it the
+// text cannot tell an entry whose files go on over the next lines from one whose count swallows the
+// next label's line, so a file there is named alone.
+constexpr int kMostVisemeFilesMeant = 10;
+
 bool ParseCount(const std::string& token, int& value) {
     const std::from_chars_result r = ParseNumber(token, value);
     return !token.empty() && r.ec == std::errc() && r.ptr == token.data() + token.size();
@@ -570,10 +580,12 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             return stop(tokens.Line(), what + " is followed by " + Shown(value) + ", not a count of viseme files" + hint);
         }
         if (count < 0) {
-            // No pairs: what follows on the line is read as the next label.
+            // No pairs: what follows on the line is read as the next entry, which is named when it is
+            // read as a label; a comment, an extra model or the switch to single models there is what
+            // it says it is.
             std::string why = "the count of " + what + " is " + value + ", below zero: the label names no viseme file";
             std::string next;
-            if (int next_line; tokens.Peek(next, next_line) && next_line == tokens.Line()) {
+            if (int next_line; tokens.Peek(next, next_line) && next_line == tokens.Line() && !IsKeyword(next)) {
                 why += ", and " + Shown(next) + " after it is read as the next label";
                 spilled = "the count of " + what + " on line " + std::to_string(at) + " is " + value +
                           ", below zero, so " + Shown(next) + " after it is read as a label";
@@ -605,7 +617,7 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
                         why += "; " + spilled_into + " and " + Shown(file) + " as its viseme file";
                     else if (label[0] == '#')
                         why += "; " + Shown(label) + " is read as a label, not a comment: a comment needs a blank after its '#'";
-                    else if (file_line > at)
+                    else if (file_line > at && count > kMostVisemeFilesMeant)
                         why += "; the count of " + what + " on line " + std::to_string(at) + " is " + count_text +
                                ", so " + Shown(file) + " is read as one of its viseme files";
                     if (!message_shown) {
@@ -646,8 +658,6 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
     bool stopped = false;
     while (tokens.Next(token)) {
         entry_line = tokens.Line();
-        // Only a label takes what a count below zero left behind.
-        if (token == "#" || token == "AUX" || token == "single_model") spilled.clear();
         if (token == "#") {
             tokens.SkipComment();
             continue;

@@ -235,10 +235,15 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
          "the viseme file 'AA' on line 4 cannot be loaded: there is no such file; the count of the label 'IY' on line 3 "
          "is 2147483647, so 'AA' is read as one of its viseme files",
          {}, {}},
+        // what follows a count below zero on its line is named as a label only when it is read as one
         {head + "IY -1 AUX rest.x 0 0 0\nAA 1 gone.x 1\n",
          "the viseme file 'gone.x' on line 4 cannot be loaded: there is no such file", {}, {},
-         {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file, and 'AUX' after it is read "
-          "as the next label"}},
+         {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file"}},
+        {head + "IY -1 # AA 1 gone.x 1\nAA 1 open.x 1\n", "", {}, {"AA", "IY", "x"},
+         {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file"}},
+        // an entry split over lines as its count says does not blame the count
+        {head + "AA 2\n open.x 0.5\n gone.x 0.5\n",
+         "the viseme file 'gone.x' on line 5 cannot be loaded: there is no such file", {}, {}},
         {head + "#AA 1 old.x 1\nAA 1 open.x 1\n",
          "the viseme file 'old.x' on line 3 cannot be loaded: there is no such file; '#AA' is read as a label, not a "
          "comment: a comment needs a blank after its '#'",
