@@ -32,9 +32,10 @@ public:
 };
 
 // The tags of the main timeline, counted from their headers alone (not the tags inside sprites),
-// up to limit + 1. Reading stops at the End tag and where the data ends inside a header or a
-// body, and so does the count, so it never passes what reading the movie would count: a movie
-// it finds past the limit can be refused before a single tag is made.
+// up to limit + 1. The count stops where reading stops at the latest, at the End tag and where the
+// data ends inside a header or a body, so a movie it finds past the limit is one that reading
+// would refuse too: for its tags, or earlier, for a tag read past its length or too many frames,
+// which the refusal then names no more (nothing of a refused movie is kept either way).
 uint64_t CountTopLevelTags(const flash_istream& in, uint64_t limit) {
     const uint8_t* data = in.data();
     uint64_t at = in.tellg();
