@@ -61,7 +61,7 @@ bool MayPrintTo(const std::string& target, IPrompts& prompts) {
 // and on an existing file it asks its own question about replacing it. The button is given ours
 // instead, which asks the writers' check and then accepts the dialog; a refusal keeps the dialog
 // open for another name. A printer names no file: there the dialog's own check of the printer's
-// options stays.
+// options stays (a slot of the dialog's, called by its name).
 void CheckPrintButton(QPrintDialog& dialog, IPrompts& prompts) {
     static constexpr char kChecked[] = "murmurex_print_button_checked";
     auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
@@ -82,7 +82,7 @@ void CheckPrintButton(QPrintDialog& dialog, IPrompts& prompts) {
 // it gets the same Print button as File > Print once it is about to show.
 class CPreviewPrintButton : public QObject {
 public:
-    CPreviewPrintButton(QPrintPreviewDialog& preview, IPrompts& prompts) : QObject(&preview), prompts_(prompts) {
+    CPreviewPrintButton(QPrintPreviewDialog& preview, IPrompts& prompts) : prompts_(prompts) {
         preview.installEventFilter(this);
     }
 
@@ -222,7 +222,7 @@ void CTimelinePrinter::OnPrintPreview(CPhonarcView& view, const std::string& doc
     const QString proposed = printer_->outputFileName();
     QPrintPreviewDialog dialog(printer_.get(), &frame_);
     dialog.setWindowTitle(tr("Print Preview"));
-    new CPreviewPrintButton(dialog, prompts_);
+    CPreviewPrintButton printButton(dialog, prompts_);
     // The preview asks for the page on our printer both to show it (at the start and after every
     // change such as the orientation) and when its Print button is pressed. While it shows, the
     // printer paints into recorded pictures instead of its own engine: that drawing only shows the
