@@ -1,9 +1,12 @@
 // Printing the timeline through Qt's print support.
 #include "app/ui/timeline_print.h"
 
+#include <QChildEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPaintEngine>
@@ -19,6 +22,7 @@
 #include "app/core/prompts.h"
 #include "app/ui/document_frame.h"
 #include "app/ui/main_frame.h"
+#include "platform/ordinary_file.h"
 #include "platform/safe_save.h"
 #include "views/timeline/phonarc_view.h"
 
@@ -31,6 +35,68 @@ bool IsPreviewDrawing(QPrinter& printer) {
     const QPaintEngine* engine = printer.paintEngine();
     return engine && engine->type() == QPaintEngine::Picture;
 }
+
+// The file the dialog sets on the printer when it is accepted: it takes a relative name from the
+// home folder.
+std::string DialogFile(const QLineEdit& name) {
+    QString path = name.text();
+    if (QDir::isRelativePath(path)) path = QDir::homePath() + QDir::separator() + path;
+    return path.toStdString();
+}
+
+// Whether the file named in the print dialog may be printed to: what the path names is learnt by
+// stat, and a pipe, device or folder is refused in the words of a failed save; a file in use is
+// refused and any other existing file replaced only on the user's yes, by the writers' check.
+bool MayPrintTo(const std::string& target, IPrompts& prompts) {
+    const path_kind kind = KindOfPath(target.c_str());
+    if (kind != path_kind::missing && kind != path_kind::ordinary) {
+        prompts.MessageBox(FileWriteFailure(target, {}), PromptButtons::Ok);
+        return false;
+    }
+    return ConfirmFileWrite({target, "the printed timeline"}, prompts);
+}
+
+// The print dialog's own check of its Print button opens the named file for writing to learn
+// whether it may be written: on a pipe that open waits for a reader with the whole window frozen,
+// and on an existing file it asks its own question about replacing it. The button is given ours
+// instead, which asks the writers' check and then accepts the dialog; a refusal keeps the dialog
+// open for another name. A printer names no file: there the dialog's own check of the printer's
+// options stays (a slot of the dialog's, called by its name).
+void CheckPrintButton(QPrintDialog& dialog, IPrompts& prompts) {
+    static constexpr char kChecked[] = "murmurex_print_button_checked";
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!buttons || !name || dialog.property(kChecked).toBool()) return;
+    dialog.setProperty(kChecked, true);
+    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, name, &prompts] {
+        if (!name->isEnabled()) {
+            if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields")) dialog.accept();
+            return;
+        }
+        if (MayPrintTo(DialogFile(*name), prompts)) dialog.accept();
+    });
+}
+
+// The preview's Print button shows a print dialog of the preview's own, made when first pressed:
+// it gets the same Print button as File > Print once it is about to show.
+class CPreviewPrintButton : public QObject {
+public:
+    CPreviewPrintButton(QPrintPreviewDialog& preview, IPrompts& prompts) : prompts_(prompts) {
+        preview.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded)
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        else if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QPrintDialog*>(watched)) CheckPrintButton(*dialog, prompts_);
+        return false;
+    }
+
+private:
+    IPrompts& prompts_;
+};
 
 }  // namespace
 
@@ -127,37 +193,46 @@ void CTimelinePrinter::NameAfter(const std::string& documentPath) {
     fileFor_ = documentPath;
 }
 
-void CTimelinePrinter::Printed(const std::string& documentPath) {
+void CTimelinePrinter::Printed(const std::string& documentPath, const QString& proposed, bool printed) {
     const QString file = printer_->outputFileName();
-    if (file.isEmpty()) return;  // printed on a printer
+    if (file.isEmpty()) return;  // on a printer
+    if (!printed) {
+        printer_->setOutputFileName(proposed);
+        return;
+    }
     fileFor_ = documentPath;
     lastFolder_ = QFileInfo(file).absolutePath();
 }
 
 void CTimelinePrinter::OnPrint(CPhonarcView& view, const std::string& documentPath) {
     NameAfter(documentPath);
+    const QString proposed = printer_->outputFileName();
     QPrintDialog dialog(printer_.get(), &frame_);
     // One page: there is no range to choose.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    CheckPrintButton(dialog, prompts_);
     if (dialog.exec() != QDialog::Accepted) return;
-    Printed(documentPath);
-    PrintTimeline(view, *printer_, prompts_);
+    const bool printed = PrintTimeline(view, *printer_, prompts_);
+    Printed(documentPath, proposed, printed);
 }
 
 void CTimelinePrinter::OnPrintPreview(CPhonarcView& view, const std::string& documentPath) {
     NameAfter(documentPath);
+    const QString proposed = printer_->outputFileName();
     QPrintPreviewDialog dialog(printer_.get(), &frame_);
     dialog.setWindowTitle(tr("Print Preview"));
+    CPreviewPrintButton printButton(dialog, prompts_);
     // The preview asks for the page on our printer both to show it (at the start and after every
     // change such as the orientation) and when its Print button is pressed. While it shows, the
     // printer paints into recorded pictures instead of its own engine: that drawing only shows the
     // page and must write no file. Its Print paints on the printer itself, as File > Print does.
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &view](QPrinter* printer) {
+    bool printed = false;
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &view, &printed](QPrinter* printer) {
         if (IsPreviewDrawing(*printer))
             PrintTimelinePage(view, *printer);
         else
-            PrintTimeline(view, *printer, prompts_);
+            printed = PrintTimeline(view, *printer, prompts_);
     });
-    if (dialog.exec() == QDialog::Accepted) Printed(documentPath);
+    if (dialog.exec() == QDialog::Accepted) Printed(documentPath, proposed, printed);
 }

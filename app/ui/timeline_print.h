@@ -26,7 +26,9 @@ bool PrintTimelinePage(CPhonarcView& view, QPrinter& printer);
 bool PrintTimeline(CPhonarcView& view, QPrinter& printer, IPrompts& prompts);
 
 // Keeps the printer settings between commands (so Print Setup's choices reach Print) and runs the
-// dialogs. GUI thread only; a child of the main frame.
+// dialogs. The print dialog's Print button, shown by Print and by the preview's Print, checks a
+// file to print to as every writer of a file the user names does, learning what the path names by
+// stat alone, before the dialog closes. GUI thread only; a child of the main frame.
 class CTimelinePrinter : public QObject {
     Q_OBJECT
 public:
@@ -52,8 +54,10 @@ private:
     // last. The file named for this document stays (chosen, or proposed and the dialog
     // cancelled); a name proposed for another document never carries over.
     void NameAfter(const std::string& documentPath);
-    // After a dialog was accepted: the printer's file is this document's, its folder the next.
-    void Printed(const std::string& documentPath);
+    // After a dialog was accepted: once printed, the printer's file is this document's and its
+    // folder the next; a print that failed changes no name, so the printer's file goes back to the
+    // one proposed.
+    void Printed(const std::string& documentPath, const QString& proposed, bool printed);
 
     CMainFrame& frame_;
     IPrompts& prompts_;

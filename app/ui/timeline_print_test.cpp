@@ -9,27 +9,26 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <optional>
 
 #include "app/core/command_ids.h"
 #include "app/core/document_test_support.h"
+#include "app/core/file_use.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
+#include "app/core/unblocked_pipe_test_support.h"
 #include "app/ui/document_frame.h"
 #include "app/ui/document_manager.h"
 #include "app/ui/main_frame.h"
@@ -142,11 +141,7 @@ TEST(TimelinePrinting, PrintAndPreviewShowTheComposedTimeline) {
         file.write("old notes");
         file.close();
         WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
-            WhenModal<QPrintDialog>([](QPrintDialog* p) {
-                // The print dialog's own question about an existing file: yes.
-                WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-                p->accept();
-            });
+            WhenModal<QPrintDialog>([](QPrintDialog* p) { p->accept(); });
             if (QAction* print = action(d, QStringLiteral("Print"))) print->trigger();
             else ADD_FAILURE() << "no Print action";
             if (d->isVisible()) d->reject();
@@ -168,7 +163,8 @@ TEST(TimelinePrinting, PrintAndPreviewShowTheComposedTimeline) {
 
 // A print to a file proposes the document's name beside it (speech.wav prints to speech.pdf),
 // and the next document its own name in the folder printed to last, never the last file again,
-// nor the name proposed for a document whose print was cancelled.
+// nor the name proposed for a document whose print was cancelled. A print that fails changes no
+// name: the next one proposes what the failed one was offered, and the folder stays.
 TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
     const fs::path folder = document_test::FreshTakeFolder("murmurex_print_name");
     const fs::path out = folder / "prints";
@@ -184,24 +180,28 @@ TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
         auto* printer = app.MainFrame()->findChild<CTimelinePrinter*>();
         ASSERT_NE(printer, nullptr);
         printer->Printer().setOutputFormat(QPrinter::PdfFormat);  // as on a desktop with no printer
+        const fs::path gone = folder / "gone" / "second take.pdf";  // in a folder that does not exist
         const struct {
             const char* document;
             QString moveTo;  // where the user puts the file in the dialog; empty: as proposed
             fs::path proposed;
-            fs::path printed;  // empty: the user cancels the dialog
+            fs::path printed;  // empty: the user cancels the dialog, or the print fails
         } cases[] = {
             {"cancelled take.wav", {}, folder / "cancelled take.pdf", {}},
             {"en_us_f4_0003_clean.wav", QString::fromStdString((out / "first.pdf").string()),
              folder / "en_us_f4_0003_clean.pdf", out / "first.pdf"},
+            {"second take.wav", QString::fromStdString(gone.string()), out / "second take.pdf", {}},
             {"second take.wav", {}, out / "second take.pdf", out / "second take.pdf"},
             {"en_us_f4_0003_clean.zuvo", {}, out / "en_us_f4_0003_clean.pdf", out / "en_us_f4_0003_clean.pdf"},
         };
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.document);
+            SCOPED_TRACE(std::string(c.document) + " " + c.moveTo.toStdString());
+            prompts.messages.clear();
             ASSERT_TRUE(app.OpenDocumentFile((folder / c.document).string()));
             QCoreApplication::processEvents();
             QString proposed, job;
-            WhenModal<QPrintDialog>([&, moveTo = c.moveTo, cancel = c.printed.empty()](QPrintDialog* d) {
+            const bool cancel = c.printed.empty() && c.moveTo.isEmpty();
+            WhenModal<QPrintDialog>([&, moveTo = c.moveTo, cancel](QPrintDialog* d) {
                 proposed = d->printer()->outputFileName();
                 job = d->printer()->docName();
                 if (cancel) {
@@ -220,8 +220,12 @@ TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
             EXPECT_EQ(job.toStdString(), c.document);
             if (c.printed.empty()) {
                 EXPECT_FALSE(fs::exists(c.proposed));
+                EXPECT_FALSE(fs::exists(gone));
+                // A failed print is told; a cancelled one says nothing.
+                EXPECT_EQ(prompts.messages.size(), cancel ? 0u : 1u);
             } else {
                 EXPECT_TRUE(fs::exists(c.printed));
+                EXPECT_TRUE(prompts.messages.empty());
             }
         }
         app.MainFrame()->close();
@@ -231,14 +235,19 @@ TEST(TimelinePrinting, PrintToAFileProposesTheDocumentsName) {
     fs::remove_all(folder);
 }
 
-// A print to a file is a write of a file the user names: the document's own recording and results
-// file are refused and stay as they were; another existing file is replaced by the PDF.
-TEST(TimelinePrinting, PrintToAFileInUseIsRefusedAndAnotherFileReplaced) {
+// The print dialog's Print button (a click on it, not the dialog's accept()) checks the file before
+// the dialog closes, as every writer of a file the user names does, from File > Print and from the
+// preview's Print alike: the document's own recording and results file are refused, another
+// existing file is replaced only on the user's yes, asked once, and a pipe, device or folder is
+// refused at once by what it is. Nothing opens the path to find out: opening a pipe for writing
+// waits for a reader, with the whole window frozen; the pipe's guard ends such a wait after five
+// seconds, so the fault fails the test instead of hanging it.
+TEST(TimelinePrinting, PrintButtonRefusesWhatItMayNotWriteAndAsksBeforeReplacing) {
     const fs::path folder = document_test::FreshTakeFolder("murmurex_print_in_use");
     const fs::path recording = folder / "en_us_f4_0003_clean.wav";
     const fs::path results = folder / "en_us_f4_0003_clean.zuvo";
     const fs::path other = folder / "old notes.pdf";
-    std::ofstream(other) << "old notes";
+    const fs::path pipe = folder / "pipe.pdf";
     auto bytes = [](const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -257,63 +266,84 @@ TEST(TimelinePrinting, PrintToAFileInUseIsRefusedAndAnotherFileReplaced) {
         QCoreApplication::processEvents();
         const struct {
             fs::path target;
-            bool refused;
-        } cases[] = {{recording, true}, {results, true}, {other, false}};
+            bool preview;                 // the preview's Print rather than File > Print
+            std::optional<PromptAnswer> replace;  // the answer to "replace?", when asked
+            std::string told;             // in the refusal; empty: printed or not replaced
+        } cases[] = {
+            {recording, false, {}, "it is the recording of the document"},
+            {results, true, {}, "it is the results file of the document"},
+            {other, false, PromptAnswer::No, {}},
+            {other, false, PromptAnswer::Yes, {}},
+            {pipe, false, {}, "it is a pipe, not an ordinary file"},
+            {pipe, true, {}, "it is a pipe, not an ordinary file"},
+            {folder, false, {}, "it is a folder, not an ordinary file"},
+            {"/dev/null", true, {}, "it is a device, not an ordinary file"},
+        };
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.target.string());
+            SCOPED_TRACE(c.target.string() + (c.preview ? " from the preview" : ""));
+            std::ofstream(other) << "old notes";
+            std::optional<UnblockedPipe> guard;
+            if (c.target == pipe) guard.emplace(pipe.string(), pipe_waiter::writer);
             prompts.messages.clear();
-            WhenModal<QPrintDialog>([target = QString::fromStdString(c.target.string())](QPrintDialog* d) {
+            prompts.answers.clear();
+            if (c.replace) prompts.answers.push_back(*c.replace);
+            int qtAsked = 0;
+            bool closed = false;
+            WhenModal<QPrintDialog>([&, target = QString::fromStdString(c.target.string())](QPrintDialog* d) {
                 auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+                auto* buttons = d->findChild<QDialogButtonBox*>();
                 ASSERT_NE(name, nullptr);
+                ASSERT_NE(buttons, nullptr);
                 name->setText(target);
-                // The print dialog's own question about an existing file: yes.
-                WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-                d->accept();
+                // Qt's own questions and warnings of its check, should one come, are counted
+                // and answered No.
+                QTimer answerQt;
+                QObject::connect(&answerQt, &QTimer::timeout, [&qtAsked] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                        ++qtAsked;
+                        QAbstractButton* no = box->button(QMessageBox::No);
+                        (no ? no : box->button(QMessageBox::Ok))->click();
+                    }
+                });
+                answerQt.start(50);
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                answerQt.stop();
+                closed = !d->isVisible();
+                if (d->isVisible()) d->reject();  // refused: the user cancels
             });
-            ASSERT_TRUE(app.Router().Execute(cmd::Print));
-            if (c.refused) {
-                ASSERT_EQ(prompts.messages.size(), 1u);
-                EXPECT_NE(prompts.messages[0].find(c.target.string()), std::string::npos) << prompts.messages[0];
+            if (c.preview) {
+                WhenModal<QPrintPreviewDialog>([](QPrintPreviewDialog* d) {
+                    QAction* print = nullptr;
+                    for (QAction* a : d->findChildren<QAction*>())
+                        if (a->text() == QStringLiteral("Print")) print = a;
+                    if (print) print->trigger();
+                    else ADD_FAILURE() << "no Print action";
+                    if (d->isVisible()) d->reject();
+                });
+            }
+            ASSERT_TRUE(app.Router().Execute(c.preview ? cmd::PrintPreview : cmd::Print));
+            if (guard) {
+                EXPECT_FALSE(guard->Released()) << "the pipe was opened";
+            }
+            EXPECT_EQ(qtAsked, 0);
+            const bool printed = c.replace == PromptAnswer::Yes;
+            EXPECT_EQ(closed, printed);
+            if (c.told.empty()) {
+                EXPECT_EQ(prompts.messages, std::vector<std::string>{ReplaceQuestion(other.string())});
+                if (printed) {
+                    EXPECT_EQ(bytes(other).rfind("%PDF", 0), 0u);
+                } else {
+                    EXPECT_EQ(bytes(other), "old notes");
+                }
             } else {
-                EXPECT_TRUE(prompts.messages.empty());
-                EXPECT_EQ(bytes(other).rfind("%PDF", 0), 0u);
+                EXPECT_EQ(prompts.messages.size(), 1u);
+                const std::string told = prompts.messages.empty() ? "" : prompts.messages[0];
+                EXPECT_NE(told.find("\"" + c.target.string() + "\""), std::string::npos) << told;
+                EXPECT_NE(told.find(c.told), std::string::npos) << told;
             }
         }
         EXPECT_EQ(bytes(recording), recordingBefore);
         EXPECT_EQ(bytes(results), resultsBefore);
-
-        // A pipe as the file is refused, and nothing opens it for writing, which would wait for a
-        // reader; after three seconds a reader lets such a wait go, so a fault fails on time.
-        const fs::path pipe = folder / "pipe.pdf";
-        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-        std::atomic<bool> done{false};
-        std::thread reader([&] {
-            const auto start = std::chrono::steady_clock::now();
-            while (!done) {
-                if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) {
-                    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    if (fd >= 0) ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-        prompts.messages.clear();
-        WhenModal<QPrintDialog>([target = QString::fromStdString(pipe.string())](QPrintDialog* d) {
-            d->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(target);
-            WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-            d->accept();
-            if (d->isVisible()) d->reject();  // refused: the user cancels
-        });
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(app.Router().Execute(cmd::Print));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-        done = true;
-        reader.join();
-        ASSERT_EQ(prompts.messages.size(), 1u);
-        EXPECT_NE(prompts.messages[0].find("\"" + pipe.string() + "\": it is a pipe, not an ordinary file"),
-                  std::string::npos)
-            << prompts.messages[0];
         app.MainFrame()->close();
         app.ExitInstance();
     }
