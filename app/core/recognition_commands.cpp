@@ -398,18 +398,20 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
         if (cue_tags && context.script) {
             // The markers lie on the recording's times already, so the tags take them as they
             // are. The closing tag goes in first: it leaves the opening position valid. A tag
-            // already at an end of the piece (the one an earlier run of this piece put there)
-            // takes the new time: a second tag beside it would leave an empty piece between the
-            // two, and every run would add another.
+            // already at an end of the piece, outside the selection or the last (first) thing
+            // in it, takes the new time: a second tag beside it would leave an empty piece
+            // between the two, and every run would add another.
             int a = 0, b = 0;
             TrackExtent(result.track, &a, &b);
             const std::string script = context.script->ScriptText();
             int32_t from = script_end, to = script_end;
-            if (!FindCutTagBeside(script, script_end, true, &from, &to)) from = to = script_end;
+            if (!FindCutTagBeside(script, script_start, script_end, true, &from, &to)) from = to = script_end;
             group = new multi_action(kTextTextBasedLipsync, &doc);
             group->Add(context.script->MakeCutTagAction(b, from, to).release());
             if (a > kStartTagMinMs) {
-                if (!FindCutTagBeside(script, script_start, false, &from, &to)) from = to = script_start;
+                // Only up to the closing tag: a selection of one tag has it at both ends.
+                const int32_t before = std::min(script_end, from);
+                if (!FindCutTagBeside(script, script_start, before, false, &from, &to)) from = to = script_start;
                 group->Add(context.script->MakeCutTagAction(a, from, to).release());
             }
         }

@@ -284,6 +284,67 @@ TEST_F(RecognitionCommandsTest, AligningASelectionAgainMovesItsCueTagsInsteadOfA
     doc_->RemoveView(&timeline);
 }
 
+// A selection that takes in the cue tag at its end or start (white space at most between), or
+// stops short of one with a form feed between: the run's tag takes that tag's place with the new
+// time instead of standing beside it; a tag inside the piece stays. One undo takes it back.
+TEST_F(RecognitionCommandsTest, AligningASelectionGivesTheCueTagsAtItsEndsTheNewTimes) {
+    document_test::selection_view timeline(doc_.get());
+    doc_->AddView(&timeline);
+    doc_->SetSelectionSource(&timeline);
+    editor_script script(*doc_, timeline);
+    script.mode = alignment_mode::selection;
+    struct {
+        const char* script;  // '[' and ']' mark the selection
+        const char* after;   // {a} and {b}: the run's opening and closing tags
+    } cases[] = {
+        {"Yang <cut ms=\"272\"/>[spragg <smile/>on <cut ms=\"1042\"/>]frain to noyd rynearson?",
+         "Yang {a}spragg <smile/>on {b}frain to noyd rynearson?"},
+        {"Yang [<cut ms=\"272\"/>spragg <smile/>on ]<cut ms=\"1042\"/>frain to noyd rynearson?",
+         "Yang {a}spragg <smile/>on {b}frain to noyd rynearson?"},
+        {"Yang [<cut ms=\"272\"/>\nspragg <smile/>on <cut ms=\"1042\"/> ]frain to noyd rynearson?",
+         "Yang {a}\nspragg <smile/>on {b} frain to noyd rynearson?"},
+        {"Yang <cut ms=\"272\"/>\f[spragg <smile/>on]\f<cut ms=\"1042\"/>frain to noyd rynearson?",
+         "Yang {a}\fspragg <smile/>on\f{b}frain to noyd rynearson?"},
+        // A selection of one tag has it at both ends: it is replaced once, never twice over.
+        {"Yang [<cut ms=\"590\"/>]frain to noyd rynearson?", "Yang {a}{b}frain to noyd rynearson?"},
+        {"Yang [spragg <cut ms=\"590\"/><smile/>on ]frain to noyd rynearson?",
+         "Yang {a}spragg <cut ms=\"590\"/><smile/>on {b}frain to noyd rynearson?"},
+    };
+    int a = 0, b = 0;  // the extent of the run's markers
+    recognition_context context;
+    context.script = &script;
+    context.run = [&](const std::string&, RecognitionParams& params, RecognitionResult* result) {
+        RunRecognition(params, result);
+        a = INT_MAX;
+        b = -1;
+        for (const auto& m : result->track.phonemes) {
+            a = std::min(a, m.start);
+            b = std::max(b, m.end);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        timeline.SelectMs(270, 1042);  // each run leaves the audio of its piece selected
+        std::string text = c.script;
+        const auto from = static_cast<int32_t>(text.find('['));
+        text.erase(static_cast<size_t>(from), 1);
+        const auto to = static_cast<int32_t>(text.find(']'));
+        text.erase(static_cast<size_t>(to), 1);
+        script.control.SetText(text);
+        script.view.SelectRange(from, to);
+        ASSERT_EQ(OnAlignTextWithAudio(*doc_, context), 0) << (prompts_.messages.empty() ? "" : prompts_.messages[0]);
+        std::string after = c.after;
+        after.replace(after.find("{b}"), 3, MakeCutTag(b));
+        after.replace(after.find("{a}"), 3, MakeCutTag(a));
+        EXPECT_EQ(script.control.GetText(), after);
+        doc_->OnEditUndo();
+        EXPECT_EQ(script.control.GetText(), text);
+        EXPECT_TRUE(Track().phonemes.empty());
+        EXPECT_FALSE(doc_->GetUndoManager().CanUndo(doc_.get(), 1));
+    }
+    doc_->RemoveView(&timeline);
+}
+
 // Align All over a script whose piece between two cue tags cannot be aligned (only a question
 // mark over 40 ms of speech): the pieces around it are aligned, the failed one keeps the markers it
 // had (a word the user put there, the phonemes of the last run), the message names the piece, and

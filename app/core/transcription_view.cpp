@@ -12,6 +12,7 @@
 #include "app/core/script_text.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "engine/text/text_encoding.h"
+#include "engine/util/string_utils.h"
 #include "engine/util/xml_tag.h"
 #include "platform/safe_save.h"
 
@@ -37,35 +38,57 @@ std::string ScriptSaveFailedMessage(const std::string& path, const std::string& 
            "\n\nWould you like to save this file as a different name?";
 }
 
-bool FindCutTagBeside(const std::string& text, int32_t position, bool after, int32_t* start, int32_t* end) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+namespace {
+
+// The whole cue tag that starts at from: its end; -1 when none starts there.
+int32_t CutTagEnd(const std::string& text, size_t from) {
+    if (text.compare(from, 4, "<cut") != 0) return -1;
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    int consumed = 0;
+    if (!ParseXmlTag(text.substr(from), name, attributes, consumed) || name != "cut") return -1;
+    // One never closed is the user's text, as the transcriber reads it.
+    if (consumed <= 0 || text[from + static_cast<size_t>(consumed) - 1] != '>') return -1;
+    return static_cast<int32_t>(from) + consumed;
+}
+
+// The cue tag next to position with nothing but white space between, after it or before it.
+bool CutTagNextTo(const std::string& text, int32_t position, bool after, int32_t* start, int32_t* end) {
     const auto size = static_cast<int32_t>(text.size());
     int32_t at = std::clamp<int32_t>(position, 0, size);
-    // The tag that starts at from, if it is a whole cue tag: its end.
-    const auto tag_end = [&text](size_t from) -> int32_t {
-        if (text.compare(from, 4, "<cut") != 0) return -1;
-        std::string name;
-        std::map<std::string, std::string> attributes;
-        int consumed = 0;
-        if (!ParseXmlTag(text.substr(from), name, attributes, consumed) || name != "cut") return -1;
-        // One never closed is the user's text, as the transcriber reads it.
-        if (consumed <= 0 || text[from + static_cast<size_t>(consumed) - 1] != '>') return -1;
-        return static_cast<int32_t>(from) + consumed;
-    };
     if (after) {
-        while (at < size && blank(text[static_cast<size_t>(at)])) ++at;
-        const int32_t e = tag_end(static_cast<size_t>(at));
+        while (at < size && IsBlank(text[static_cast<size_t>(at)])) ++at;
+        const int32_t e = CutTagEnd(text, static_cast<size_t>(at));
         if (e < 0) return false;
         *start = at;
         *end = e;
         return true;
     }
-    while (at > 0 && blank(text[static_cast<size_t>(at) - 1])) --at;
+    while (at > 0 && IsBlank(text[static_cast<size_t>(at) - 1])) --at;
     if (at == 0 || text[static_cast<size_t>(at) - 1] != '>') return false;
     const size_t open = text.rfind("<cut", static_cast<size_t>(at) - 1);
-    if (open == std::string::npos || tag_end(open) != at) return false;
+    if (open == std::string::npos || CutTagEnd(text, open) != at) return false;
     *start = static_cast<int32_t>(open);
     *end = at;
+    return true;
+}
+
+}  // namespace
+
+bool FindCutTagBeside(const std::string& text, int32_t from, int32_t to, bool at_end, int32_t* start, int32_t* end) {
+    const auto size = static_cast<int32_t>(text.size());
+    from = std::clamp<int32_t>(from, 0, size);
+    to = std::clamp<int32_t>(to, from, size);
+    int32_t s = 0, e = 0;
+    if (at_end) {
+        if (!CutTagNextTo(text, to, true, &s, &e) && !(CutTagNextTo(text, to, false, &s, &e) && s >= from)) {
+            return false;
+        }
+    } else if (!CutTagNextTo(text, from, false, &s, &e) && !(CutTagNextTo(text, from, true, &s, &e) && e <= to)) {
+        return false;
+    }
+    *start = s;
+    *end = e;
     return true;
 }
 

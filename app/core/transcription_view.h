@@ -41,10 +41,11 @@ void SetRecordingTimes(transcription_host* host, std::function<CMemoryPCMStream*
 // The cue tag for a time.
 std::string MakeCutTag(int32_t ms);
 
-// The cue tag that stands at position of text with nothing but white space between: the first one
-// after it (after) or the last one before it. False when there is none; else [*start, *end) is
-// the tag's text.
-bool FindCutTagBeside(const std::string& text, int32_t position, bool after, int32_t* start, int32_t* end);
+// The cue tag that stands at an end of the script selection [from, to) of text with nothing but
+// white space between, just outside the selection or just inside it: at its end (at_end) the first
+// tag after it, else the selection's last tag; at its start the last tag before it, else the
+// selection's first tag. False when there is none; else [*start, *end) is the tag's text.
+bool FindCutTagBeside(const std::string& text, int32_t from, int32_t to, bool at_end, int32_t* start, int32_t* end);
 
 // Replaces the whole script as one undoable step, adopting the new text's line breaks, so older
 // script actions keep finding the text they were made on.

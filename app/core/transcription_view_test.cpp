@@ -120,16 +120,17 @@ TEST(TranscriptionViewTest, CueMarkerIsOneUndoableStep) {
     EXPECT_EQ(ed.text(), "!Hello<cut ms=\"1234\"/> world");
 }
 
-// The cue tag a run's tag takes the place of: one at the position with white space at most
-// between, a whole "<cut" tag in lower case.
+// The cue tag a run's tag takes the place of: one at an end of the selection with white space at
+// most between, outside it first, else inside it; a whole "<cut" tag in lower case.
 TEST(TranscriptionViewTest, CutTagBesideAPosition) {
     struct {
-        const char* text;  // '|' marks the position
-        bool after;
-        const char* tag;  // null: none
+        const char* text;  // '|' marks an empty selection, '[' and ']' a selection
+        bool after;        // at the selection's end
+        const char* tag;   // null: none
     } cases[] = {
         {"on |<cut ms=\"1042\"/>frain", true, "<cut ms=\"1042\"/>"},
         {"on| \r\n\t<cut ms=\"1042\"/>frain", true, "<cut ms=\"1042\"/>"},
+        {"on|\f\v<cut ms=\"1042\"/>frain", true, "<cut ms=\"1042\"/>"},
         {"on|x<cut ms=\"1042\"/>", true, nullptr},
         {"on|<CUT ms=\"1042\"/>", true, nullptr},
         {"on|<cutter ms=\"1042\"/>", true, nullptr},
@@ -138,19 +139,41 @@ TEST(TranscriptionViewTest, CutTagBesideAPosition) {
         {"on|", true, nullptr},
         {"Yang <cut ms=\"272\"/>|spragg", false, "<cut ms=\"272\"/>"},
         {"Yang <cut ms=\"272\"/>\r\n |spragg", false, "<cut ms=\"272\"/>"},
+        {"Yang <cut ms=\"272\"/>\v\f|spragg", false, "<cut ms=\"272\"/>"},
         {"<cut ms=\"0\"/><cut ms=\"272\"/>|spragg", false, "<cut ms=\"272\"/>"},
         {"Yang <cut ms=\"272\"/>x|spragg", false, nullptr},
         {"Yang <smile/>|spragg", false, nullptr},
         {"Yang <cut ms=\"272\"/><smile/>|spragg", false, nullptr},
         {"Yang <CUT ms=\"272\"/>|spragg", false, nullptr},
         {"|spragg", false, nullptr},
+        // The selection's own last (first) tag, when nothing but white space follows (precedes) it.
+        {"[on <cut ms=\"1042\"/>]frain", true, "<cut ms=\"1042\"/>"},
+        {"[on <cut ms=\"1042\"/>\f\r\n]frain", true, "<cut ms=\"1042\"/>"},
+        {"[on <cut ms=\"1042\"/>x]frain", true, nullptr},
+        {"[on <cut ms=\"1042\"/>]<cut ms=\"1040\"/>frain", true, "<cut ms=\"1040\"/>"},
+        {"<cut ms=\"1042\"/>[ ]frain", true, nullptr},  // before the selection
+        {"Yang [<cut ms=\"272\"/>spragg]", false, "<cut ms=\"272\"/>"},
+        {"Yang [\v <cut ms=\"272\"/>spragg]", false, "<cut ms=\"272\"/>"},
+        {"Yang [x<cut ms=\"272\"/>spragg]", false, nullptr},
+        {"Yang <cut ms=\"272\"/>[<cut ms=\"275\"/>spragg]", false, "<cut ms=\"272\"/>"},
+        {"Yang [ ]<cut ms=\"272\"/>spragg", false, nullptr},  // after the selection
+        {"Yang [<cut ms=\"272\"/>]spragg", true, "<cut ms=\"272\"/>"},
+        {"Yang [<cut ms=\"272\"/>]spragg", false, "<cut ms=\"272\"/>"},
     };
     for (const auto& c : cases) {
         std::string text = c.text;
-        const auto at = static_cast<int32_t>(text.find('|'));
-        text.erase(static_cast<size_t>(at), 1);
+        int32_t from = 0, to = 0;
+        if (const size_t at = text.find('|'); at != std::string::npos) {
+            text.erase(at, 1);
+            from = to = static_cast<int32_t>(at);
+        } else {
+            from = static_cast<int32_t>(text.find('['));
+            text.erase(static_cast<size_t>(from), 1);
+            to = static_cast<int32_t>(text.find(']'));
+            text.erase(static_cast<size_t>(to), 1);
+        }
         int32_t start = -1, end = -1;
-        const bool found = FindCutTagBeside(text, at, c.after, &start, &end);
+        const bool found = FindCutTagBeside(text, from, to, c.after, &start, &end);
         ASSERT_EQ(found, c.tag != nullptr) << c.text;
         if (found) {
             EXPECT_EQ(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), c.tag) << c.text;

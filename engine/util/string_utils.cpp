@@ -5,12 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-
 // Characters are bytes of code page 1252: pass them to the <cctype> functions as unsigned.
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-}  // namespace
 
 void ToUpperInPlace(std::string& text) {
     for (char& c : text) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// White space: what isspace accepts (in the C locale the blank, tab, line feed, vertical tab, form
+// feed and carriage return).
+bool IsBlank(char c);
+
 // Every lower-case character becomes its upper-case form.
 void ToUpperInPlace(std::string& text);
 // Every upper-case character becomes its lower-case form.

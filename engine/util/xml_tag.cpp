@@ -1,15 +1,7 @@
 // Parser of the script's markup tags.
 #include "engine/util/xml_tag.h"
 
-#include <cctype>
-
 #include "engine/util/string_utils.h"
-
-namespace {
-
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-}  // namespace
 
 bool ParseXmlTag(const std::string& text, std::string& name, std::map<std::string, std::string>& attributes,
                  int& position) {
