@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/core/command_ids.h"
@@ -97,6 +98,34 @@ bool CDocManager::OpenDocumentFile(const std::string& given) {
             return true;
         }
     }
+    // A file being opened is not in the list until its open ends, and the open's progress dialog
+    // handles waiting events meanwhile, among them a file sent to the running window: a request
+    // for that file waits for the open to end.
+    for (const std::string& file : opening_) {
+        if (IsSameFileInUse(path, file)) {
+            waiting_.push_back(path);
+            return true;
+        }
+    }
+    opening_.push_back(path);
+    const bool opened = OpenNewDocument(path);
+    opening_.erase(std::find(opening_.begin(), opening_.end(), path));
+    // The requests that waited run now: each brings the new document to the front, or, when the
+    // user cancelled this open or it failed, opens the file after all, as it was asked to.
+    std::vector<std::string> again;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (IsSameFileInUse(*it, path)) {
+            again.push_back(std::move(*it));
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const std::string& file : again) OpenDocumentFile(file);
+    return opened;
+}
+
+bool CDocManager::OpenNewDocument(const std::string& path) {
     auto doc = std::make_unique<CPhonarcDocFlash>(Host());
     if (!doc->OnOpenDocument(path)) return false;
     // The view is made with everything it needs, so that it builds its channels once.

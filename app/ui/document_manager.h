@@ -38,7 +38,9 @@ public:
     CPhonarcDoc* Document() const override { return ActiveDocument(); }
     bool Recognising() const override;
     // A file already open, by any spelling, link or hard link, activates its document's frame
-    // instead of opening a second document of it. False when the file does not open.
+    // instead of opening a second document of it. A file being opened (the request came from
+    // events handled during its open) is asked for again once that open ends, and true is
+    // returned now. False when the file does not open.
     bool OpenDocumentFile(const std::string& path);
     int DocumentCount() const { return static_cast<int>(docs_.size()); }
     CPhonarcDoc* ActiveDocument() const;
@@ -58,6 +60,8 @@ private:
         CDocumentFrame* frame;
     };
     document_host Host();
+    // A document and its frame for a file that is not open yet.
+    bool OpenNewDocument(const std::string& path);
     // File Close, Save, Save As and the phoneme test dialog.
     std::vector<command_row<CDocManager>> CommandRows();
     void UpdateTitle();
@@ -79,6 +83,9 @@ private:
     IPrompts& prompts_;
     lexicon_mgr& languages_;
     std::vector<entry> docs_;
+    // The files being opened now, and the requests for one of them that came meanwhile.
+    std::vector<std::string> opening_;
+    std::vector<std::string> waiting_;
     // Documents whose frames are being destroyed; deleted at the next turn of the event loop.
     std::vector<std::unique_ptr<CPhonarcDoc>> retired_;
     std::function<void(const std::string&)> pathUsed_;

@@ -373,6 +373,81 @@ TEST_F(DocumentUiTest, AnOpenFileNamedByAnySpellingBringsItsDocumentToTheFront) 
     EXPECT_NE(saved.find("hello"), std::string::npos) << saved;
 }
 
+// A file sent to the running window while that file is being opened (the open's progress dialog
+// handles the waiting events, the hand-over among them) waits for the open to end and then brings
+// its one document to the front, which saves unrefused. The window takes files from the start on,
+// while the command line's file opens. When the user cancels the first open, the file sent
+// meanwhile still opens.
+TEST_F(DocumentUiTest, AFileSentWhileItIsBeingOpenedJoinsThatOpen) {
+    const fs::path zuvo = folder / "take.zuvo";
+    std::ofstream(zuvo) << "version 1.2\naudio take.wav\nphn 0 100 50 AA\nend_markers\n";
+    fs::create_symlink("take.zuvo", folder / "link.zuvo");
+    fs::create_symlink("take.wav", folder / "link.wav");
+    const QString server = QStringLiteral("murmurex-test-%1-while-opening").arg(::getpid());
+    const auto send = [&](const std::string& path) {
+        QLocalSocket socket;
+        socket.connectToServer(server);
+        ASSERT_TRUE(socket.waitForConnected(1000));
+        socket.write("murmurex-open 1\n" + QUrl::toPercentEncoding(QString::fromStdString(path)) + "\n\n");
+        QTRY_VERIFY(socket.state() == QLocalSocket::UnconnectedState);
+        QTest::qWait(20);  // the files open at the next turn of the event loop
+    };
+
+    const struct {
+        const char* first;  // the first open: null for the command line's take.zuvo at start
+        const char* second;
+        bool cancel_first;
+    } cases[] = {
+        {nullptr, "link.zuvo", false},
+        {"take.zuvo", "link.zuvo", false},
+        {"take.zuvo", "take.zuvo", false},
+        {"take.wav", "link.wav", false},
+        {"take.zuvo", "link.zuvo", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first ? c.first : "the command line") + " then " + c.second +
+                     (c.cancel_first ? ", first cancelled" : ""));
+        // The second file is sent from inside the first open's progress dialog.
+        bool sent = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<CProgressDlg*>(w);
+                if (sent || !dialog || !dialog->isVisible()) continue;
+                sent = true;
+                send((folder / c.second).string());
+                if (c.cancel_first) QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        });
+        watch.start();
+        prompts.messages.clear();
+        if (c.first) {
+            send((folder / c.first).string());
+        } else {
+            app = std::make_unique<CPhonarcApp>(profile, prompts, folder.string());
+            ASSERT_TRUE(app->InitInstance({QString::fromStdString(zuvo.string())},
+                                          [&] { ASSERT_NE(ListenForShellOpens(*app, server), nullptr); }));
+        }
+        watch.stop();
+        ASSERT_TRUE(sent);
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+        ASSERT_EQ(app->DocumentCount(), 1);
+        CPhonarcDoc* doc = app->Documents()->ActiveDocument();
+        EXPECT_EQ(fs::path(doc->path_name()).filename(), c.cancel_first ? c.second : c.first ? c.first : "take.zuvo");
+
+        // A recording's document is saved as a results file of its own.
+        Edit(*doc);
+        prompts.files = {(folder / "saved.zuvo").string()};
+        app->Router().Execute(cmd::FileSave);
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+        EXPECT_FALSE(doc->IsModified());
+        prompts.files.clear();
+        app->Router().Execute(cmd::FileClose);
+        QTRY_COMPARE(app->DocumentCount(), 0);
+    }
+}
+
 // Through the program's window: a Save Text Transcription As that fails (a name past the folder's
 // limit) is named with its reason and leaves the script editor with the user's script, so the
 // next Save goes there unasked and the document's Save As cannot replace it.
