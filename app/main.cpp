@@ -38,9 +38,8 @@ int main(int argc, char** argv) {
     CQtProfileStore profile;
     CQtPrompts prompts;
     CPhonarcApp app(profile, prompts, GetProgramFolder());
-    // Listening starts before the command line's file opens: a later start while a large file
-    // opens hands its files to this program instead of starting a second one.
-    if (!app.InitInstance(arguments, [&] { ListenForShellOpens(app, instance); })) return 1;
+    if (!app.InitInstance(arguments)) return 1;
+    ListenForShellOpens(app, instance);
     prompts.SetParent(app.MainFrame());
     if (arguments.contains(QStringLiteral("--quit-when-shown"))) QuitWhenShown(app.MainFrame());
 

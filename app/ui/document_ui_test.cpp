@@ -375,15 +375,16 @@ TEST_F(DocumentUiTest, AnOpenFileNamedByAnySpellingBringsItsDocumentToTheFront) 
 
 // A file sent to the running window while that file is being opened (the open's progress dialog
 // handles the waiting events, the hand-over among them) waits for the open to end and then brings
-// its one document to the front, which saves unrefused. The window takes files from the start on,
-// while the command line's file opens. When the user cancels the first open, the file sent
-// meanwhile still opens.
+// its one document to the front, which saves unrefused. When the user cancels the first open, the
+// file sent meanwhile still opens.
 TEST_F(DocumentUiTest, AFileSentWhileItIsBeingOpenedJoinsThatOpen) {
     const fs::path zuvo = folder / "take.zuvo";
     std::ofstream(zuvo) << "version 1.2\naudio take.wav\nphn 0 100 50 AA\nend_markers\n";
     fs::create_symlink("take.zuvo", folder / "link.zuvo");
     fs::create_symlink("take.wav", folder / "link.wav");
+    CPhonarcApp& a = Start();
     const QString server = QStringLiteral("murmurex-test-%1-while-opening").arg(::getpid());
+    ASSERT_NE(ListenForShellOpens(a, server), nullptr);
     const auto send = [&](const std::string& path) {
         QLocalSocket socket;
         socket.connectToServer(server);
@@ -394,19 +395,17 @@ TEST_F(DocumentUiTest, AFileSentWhileItIsBeingOpenedJoinsThatOpen) {
     };
 
     const struct {
-        const char* first;  // the first open: null for the command line's take.zuvo at start
+        const char* first;
         const char* second;
         bool cancel_first;
     } cases[] = {
-        {nullptr, "link.zuvo", false},
         {"take.zuvo", "link.zuvo", false},
         {"take.zuvo", "take.zuvo", false},
         {"take.wav", "link.wav", false},
         {"take.zuvo", "link.zuvo", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.first ? c.first : "the command line") + " then " + c.second +
-                     (c.cancel_first ? ", first cancelled" : ""));
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second + (c.cancel_first ? ", first cancelled" : ""));
         // The second file is sent from inside the first open's progress dialog.
         bool sent = false;
         QTimer watch;
@@ -422,29 +421,23 @@ TEST_F(DocumentUiTest, AFileSentWhileItIsBeingOpenedJoinsThatOpen) {
         });
         watch.start();
         prompts.messages.clear();
-        if (c.first) {
-            send((folder / c.first).string());
-        } else {
-            app = std::make_unique<CPhonarcApp>(profile, prompts, folder.string());
-            ASSERT_TRUE(app->InitInstance({QString::fromStdString(zuvo.string())},
-                                          [&] { ASSERT_NE(ListenForShellOpens(*app, server), nullptr); }));
-        }
+        send((folder / c.first).string());
         watch.stop();
         ASSERT_TRUE(sent);
         EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
-        ASSERT_EQ(app->DocumentCount(), 1);
-        CPhonarcDoc* doc = app->Documents()->ActiveDocument();
-        EXPECT_EQ(fs::path(doc->path_name()).filename(), c.cancel_first ? c.second : c.first ? c.first : "take.zuvo");
+        ASSERT_EQ(a.DocumentCount(), 1);
+        CPhonarcDoc* doc = a.Documents()->ActiveDocument();
+        EXPECT_EQ(fs::path(doc->path_name()).filename(), c.cancel_first ? c.second : c.first);
 
         // A recording's document is saved as a results file of its own.
         Edit(*doc);
         prompts.files = {(folder / "saved.zuvo").string()};
-        app->Router().Execute(cmd::FileSave);
+        a.Router().Execute(cmd::FileSave);
         EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
         EXPECT_FALSE(doc->IsModified());
         prompts.files.clear();
-        app->Router().Execute(cmd::FileClose);
-        QTRY_COMPARE(app->DocumentCount(), 0);
+        a.Router().Execute(cmd::FileClose);
+        QTRY_COMPARE(a.DocumentCount(), 0);
     }
 }
 

@@ -29,7 +29,7 @@ CPhonarcApp::CPhonarcApp(IProfileStore& profile, IPrompts& prompts, std::string 
 
 CPhonarcApp::~CPhonarcApp() { RemovePostQueueWake(); }
 
-bool CPhonarcApp::InitInstance(const QStringList& arguments, const std::function<void()>& ready) {
+bool CPhonarcApp::InitInstance(const QStringList& arguments) {
     // Other threads reach the GUI thread through the post queue, which wakes it when they post.
     InstallPostQueueWake();
     InitProgramResources();
@@ -56,7 +56,6 @@ bool CPhonarcApp::InitInstance(const QStringList& arguments, const std::function
     frame_->SetRecentFiles(recentFiles_, [this](const std::string& p) { OnOpenRecentFile(p); });
     connect(frame_.get(), &CMainFrame::FileDropped, this,
             [this](const QString& path) { OpenDocumentFile(path.toStdString()); });
-    if (ready) ready();
 
     for (const QString& a : arguments) {
         if (a.startsWith(QStringLiteral("--"))) continue;

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +30,8 @@ public:
 
     // Languages, recent files, audio readers, actors, the main frame, the command line (files to
     // open; options starting with "--" are the caller's), then shows the window. False when the
-    // main frame cannot be made. ready runs once the window and its documents exist, before the
-    // command line's file opens (the caller starts taking files from later starts there).
-    bool InitInstance(const QStringList& arguments, const std::function<void()>& ready = {});
+    // main frame cannot be made.
+    bool InitInstance(const QStringList& arguments);
     // Writes the language and actor choices and removes the post queue. Returns the exit code.
     int ExitInstance();
     // Delivers what other threads posted. The post queue's wake-up does this on its own; tests
