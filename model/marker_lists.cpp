@@ -181,10 +181,10 @@ void event_marker_list::erase_old_copies(const marker_list<og_marker>& placed, i
     std::set<std::string> labels;
     for (const og_marker& m : placed) labels.insert(m.label);
     const auto within = [&](const og_marker& m) { return s <= m.start && m.end <= e && labels.count(m.label) != 0; };
-    // An event on an edge of the audio may as well be the markup of the script beside the piece:
-    // it is an old copy only where it is, of the events with its label within the audio, the one
-    // nearest to an event the run placed.
-    std::set<uint32_t> nearest;
+    // An event on an edge of the audio may as well be the markup of the script beside the piece,
+    // or the user's: it is an old copy only where it is, of the events with its label within the
+    // audio, the one nearest to an event the run placed on that edge's half of the audio.
+    std::set<uint32_t> nearest_at_start, nearest_at_end;
     for (const og_marker& p : placed) {
         const og_marker* best = nullptr;
         for (const og_marker& m : *this) {
@@ -194,14 +194,18 @@ void event_marker_list::erase_old_copies(const marker_list<og_marker>& placed, i
                              std::abs(static_cast<long long>(best->start) - p.start))
                 best = &m;
         }
-        if (best) nearest.insert(best->id);
+        if (!best) continue;
+        const long long from_start = static_cast<long long>(p.start) - s, to_end = static_cast<long long>(e) - p.end;
+        if (from_start <= to_end) nearest_at_start.insert(best->id);
+        if (to_end <= from_start) nearest_at_end.insert(best->id);
     }
     auto stop = begin();
     while (stop != end() && stop->start <= e) ++stop;
     auto kept = std::remove_if(begin(), stop, [&](const og_marker& m) {
         if (!within(m)) return false;
-        const bool on_edge = m.start == s || m.end == e;
-        return !on_edge || nearest.count(m.id) != 0;
+        const bool on_start = m.start == s, on_end = m.end == e;
+        if (on_start == on_end) return true;  // inside, or over the whole of the audio
+        return (on_start ? nearest_at_start : nearest_at_end).count(m.id) != 0;
     });
     std::vector<og_marker>::erase(kept, stop);
 }

@@ -265,7 +265,7 @@ public:
     // Removes the own events lying within [s, e] that carry the label of one of placed's events:
     // the old copies of the events a new run over that audio placed, wherever in it the last run
     // or the user left them. One on an edge (starting at s or ending at e) goes only when it is
-    // the nearest of them to a placed event with its label. Events reaching outside [s, e], or
+    // the nearest of them to a placed event with its label that lies in that edge's half. Events reaching outside [s, e], or
     // with any other label, stay; nothing goes when placed is empty.
     void erase_old_copies(const marker_list<og_marker>& placed, int s, int e);
 

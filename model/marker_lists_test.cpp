@@ -370,6 +370,13 @@ TEST(EventOldCopies, GoByLabelInsideTheAlignedAudioOnly) {
         events.erase_old_copies(make<event_marker_list>(c.placed), 100, 300);
         EXPECT_EQ(describe(events), c.expected) << c.what;
     }
+    // The only event with the label, on one edge, and the placed one in the other half: the
+    // markup of the script beside the piece, or the user's, stays.
+    for (const auto& [edge, placed_at] : {std::pair{100, 280}, std::pair{300, 120}}) {
+        event_marker_list events = make<event_marker_list>({{"<a>", edge, edge}});
+        events.erase_old_copies(make<event_marker_list>({{"<a>", placed_at, placed_at}}), 100, 300);
+        EXPECT_EQ(events.size(), 1u) << edge;
+    }
 }
 
 enum class op { start, end, move };

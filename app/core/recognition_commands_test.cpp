@@ -692,6 +692,8 @@ TEST_F(RecognitionCommandsTest, EventsWithAPlacedLabelBesideTheAlignedAudioStay)
         view.SelectMs(word(first).start, word(last).end);
         EXPECT_EQ(align(text, alignment_mode::selection), 0);
     };
+    // Each case starts from an empty track: a run keeps events whose labels it does not place.
+    const auto Clear = [&] { doc_->CommitTrackEdit("Clear", app_sync_results(), doc_->GetRecognitionTrack(), -1, -1); };
     const auto starts = [&](const event_marker_list& list, const std::string& label) {
         std::vector<int> at;
         for (const og_marker& m : list)
@@ -700,6 +702,7 @@ TEST_F(RecognitionCommandsTest, EventsWithAPlacedLabelBesideTheAlignedAudioStay)
     };
 
     {
+        Clear();
         SCOPED_TRACE("two <a/> of the script, the piece holding the second");
         const std::string text = "Yang <a/>spragg <a/>on frain to noyd rynearson?";
         ASSERT_EQ(align(text, alignment_mode::all), 0);
@@ -712,6 +715,7 @@ TEST_F(RecognitionCommandsTest, EventsWithAPlacedLabelBesideTheAlignedAudioStay)
         EXPECT_EQ(after.empty() ? -1 : after[0], before[0]);
     }
     {
+        Clear();
         SCOPED_TRACE("the full stop of the sentence before the piece");
         const std::string text = "Yang spragg. On frain. To noyd rynearson.";
         ASSERT_EQ(align(text, alignment_mode::all), 0);
@@ -724,6 +728,32 @@ TEST_F(RecognitionCommandsTest, EventsWithAPlacedLabelBesideTheAlignedAudioStay)
         EXPECT_EQ(after.empty() ? -1 : after.back(), before[2]);
     }
     {
+        Clear();
+        SCOPED_TRACE("the <smile/> before the piece on its start edge, the run's at its end");
+        const std::string had = "Yang spragg <smile/>on frain to noyd rynearson?";
+        ASSERT_EQ(align(had, alignment_mode::all), 0);
+        const std::vector<int> before = starts(Track().xml_events, "<smile/>");
+        ASSERT_EQ(before, std::vector<int>{word("on").start});
+        align_again("Yang spragg <smile/>on frain <smile/>to noyd rynearson?", "on frain <smile/>", "on", "frain");
+        const std::vector<int> after = starts(Track().xml_events, "<smile/>");
+        EXPECT_EQ(after.size(), 2u) << Events(Track());
+        EXPECT_EQ(after.empty() ? -1 : after.front(), before[0]);
+    }
+    {
+        Clear();
+        SCOPED_TRACE("the user's <smile/> on the end edge, the run's at its start");
+        ASSERT_EQ(align("Yang spragg on frain to noyd rynearson?", alignment_mode::all), 0);
+        const int at = word("frain").end;
+        app_sync_results had = Track();
+        had.xml_events.insert_sorted(std::vector<og_marker>{og_marker(at, at, "<smile/>")});
+        doc_->CommitTrackEdit("Add Event", had, doc_->GetRecognitionTrack(), -1, -1);
+        align_again("Yang <smile/>spragg on frain to noyd rynearson?", "<smile/>spragg on frain", "spragg", "frain");
+        const std::vector<int> after = starts(Track().xml_events, "<smile/>");
+        EXPECT_EQ(after.size(), 2u) << Events(Track());
+        EXPECT_EQ(after.empty() ? -1 : after.back(), at);
+    }
+    {
+        Clear();
         SCOPED_TRACE("a failed piece of Align All keeping its <wave/>, and the user's <wave/> elsewhere");
         ASSERT_EQ(align("Yang spragg on frain to noyd rynearson?", alignment_mode::all), 0);
         app_sync_results had = Track();
