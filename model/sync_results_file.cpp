@@ -697,7 +697,11 @@ bool sync_results_file::write(std::ostream& out, int /*unused*/, uint32_t flags,
     }
 
     if ((flags & kWriteScript) && !script_text.empty())
-        out << kScriptBegin << ' ' << escape_script(script_text) << '\n' << kScriptEnd << '\n';
+        // The reader takes a "\r\n" before the end mark for the writer's line break, as files
+        // written on Windows end their script so: a script ending in '\r' gets that pair, so its
+        // own '\r' stays.
+        out << kScriptBegin << ' ' << escape_script(script_text) << (script_text.back() == '\r' ? "\r\n" : "\n")
+            << kScriptEnd << '\n';
     out << "end_markers\n";
     out.flush();
     if (!out) {

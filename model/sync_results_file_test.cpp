@@ -324,6 +324,8 @@ TEST(ResultsFile, ScriptRoundTripsWithEndMarksAndWhiteSpaceAtItsEnd) {
         "two line breaks\n\n",
         "blanks and a tab  \t",
         "\n",
+        "a carriage return at the end\r",
+        "\r",
     };
     for (const std::string& script : scripts) {
         sync_results_file f;
