@@ -3,7 +3,6 @@
 #include "model/marker_lists.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -176,36 +175,21 @@ bool og_marker_list::move(og_marker* m, int delta) { return move_by(*this, m, de
 
 // ---- events ----
 
-void event_marker_list::erase_old_copies(const marker_list<og_marker>& placed, int s, int e) {
+void event_marker_list::erase_old_copies(const marker_list<og_marker>& placed, int s, int e,
+                                         const std::string& text_before, const std::string& text_after) {
     if (placed.empty() || s > e) return;
     std::set<std::string> labels;
     for (const og_marker& m : placed) labels.insert(m.label);
-    const auto within = [&](const og_marker& m) { return s <= m.start && m.end <= e && labels.count(m.label) != 0; };
-    // An event on an edge of the audio may as well be the markup of the script beside the piece,
-    // or the user's: it is an old copy only where it is, of the events with its label within the
-    // audio, the one nearest to an event the run placed on that edge's half of the audio.
-    std::set<uint32_t> nearest_at_start, nearest_at_end;
-    for (const og_marker& p : placed) {
-        const og_marker* best = nullptr;
-        for (const og_marker& m : *this) {
-            if (m.start > e) break;
-            if (!within(m) || m.label != p.label) continue;
-            if (!best || std::abs(static_cast<long long>(m.start) - p.start) <
-                             std::abs(static_cast<long long>(best->start) - p.start))
-                best = &m;
-        }
-        if (!best) continue;
-        const long long from_start = static_cast<long long>(p.start) - s, to_end = static_cast<long long>(e) - p.end;
-        if (from_start <= to_end) nearest_at_start.insert(best->id);
-        if (to_end <= from_start) nearest_at_end.insert(best->id);
-    }
+    const auto beside = [](const std::string& text, const std::string& label) {
+        return !label.empty() && text.find(label) != std::string::npos;
+    };
     auto stop = begin();
     while (stop != end() && stop->start <= e) ++stop;
     auto kept = std::remove_if(begin(), stop, [&](const og_marker& m) {
-        if (!within(m)) return false;
-        const bool on_start = m.start == s, on_end = m.end == e;
-        if (on_start == on_end) return true;  // inside, or over the whole of the audio
-        return (on_start ? nearest_at_start : nearest_at_end).count(m.id) != 0;
+        if (m.start < s || m.end > e || labels.count(m.label) == 0) return false;
+        if (m.start == s && beside(text_before, m.label)) return false;
+        if (m.end == e && beside(text_after, m.label)) return false;
+        return true;
     });
     std::vector<og_marker>::erase(kept, stop);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "model/art_marker.h"
@@ -264,10 +265,12 @@ public:
 
     // Removes the own events lying within [s, e] that carry the label of one of placed's events:
     // the old copies of the events a new run over that audio placed, wherever in it the last run
-    // or the user left them. One on an edge (starting at s or ending at e) goes only when it is
-    // the nearest of them to a placed event with its label that lies in that edge's half. Events reaching outside [s, e], or
-    // with any other label, stay; nothing goes when placed is empty.
-    void erase_old_copies(const marker_list<og_marker>& placed, int s, int e);
+    // or the user left them. An event on the start edge whose label text_before holds, or on the
+    // end edge whose label text_after holds, stays: the text of the script right outside the
+    // aligned piece, whose markup and punctuation have their events on the piece's edges. Events
+    // reaching outside [s, e], or with any other label, stay; nothing goes when placed is empty.
+    void erase_old_copies(const marker_list<og_marker>& placed, int s, int e, const std::string& text_before = {},
+                          const std::string& text_after = {});
 
     // Refused when the new start is after the end.
     bool move_start(og_marker* m, int new_start);

@@ -348,34 +348,37 @@ TEST(EventOldCopies, GoByLabelInsideTheAlignedAudioOnly) {
     struct {
         const char* what;
         std::initializer_list<item> placed;
+        const char* before;  // the script right outside the piece
+        const char* after;
         const char* expected;
     } cases[] = {
-        {"nothing placed", {}, all},
-        {"a placed label inside; the edges' events are not the nearest, one across an edge stays",
+        {"nothing placed", {}, "", "", all},
+        {"a placed label: inside and on the edges they go, across an edge they stay",
          {{"<a>", 200, 200}},
-         "<a>[90,90] <a>[100,100] <wave>[120,140] <wave>[150,400] <a>[250,320] <a>[300,300] <a>[301,350]"},
-        {"the event on an edge nearest to the placed one goes",
-         {{"<a>", 295, 295}},
-         "<a>[90,90] <a>[100,100] <wave>[120,140] <wave>[150,400] <a>[250,320] <a>[301,350]"},
-        {"each placed event takes its nearest",
-         {{"<a>", 105, 105}, {"<a>", 295, 295}},
+         "",
+         "",
          "<a>[90,90] <wave>[120,140] <wave>[150,400] <a>[250,320] <a>[301,350]"},
+        {"the script's markup before the piece keeps its event on the start edge",
+         {{"<a>", 200, 200}},
+         " <a> ",
+         "",
+         "<a>[90,90] <a>[100,100] <wave>[120,140] <wave>[150,400] <a>[250,320] <a>[301,350]"},
+        {"and after it on the end edge",
+         {{"<a>", 200, 200}},
+         "<wave>",
+         ".<a>",
+         "<a>[90,90] <wave>[120,140] <wave>[150,400] <a>[250,320] <a>[300,300] <a>[301,350]"},
         {"only the labels placed",
          {{"<wave>", 180, 180}},
+         "",
+         "",
          "<a>[90,90] <a>[100,100] <wave>[150,400] <a>[180,220] <a>[250,320] <a>[300,300] <a>[301,350]"},
-        {"a label no event has", {{"<smile/>", 200, 200}}, all},
+        {"a label no event has", {{"<smile/>", 200, 200}}, "", "", all},
     };
     for (const auto& c : cases) {
         event_marker_list events = make<event_marker_list>(own);
-        events.erase_old_copies(make<event_marker_list>(c.placed), 100, 300);
+        events.erase_old_copies(make<event_marker_list>(c.placed), 100, 300, c.before, c.after);
         EXPECT_EQ(describe(events), c.expected) << c.what;
-    }
-    // The only event with the label, on one edge, and the placed one in the other half: the
-    // markup of the script beside the piece, or the user's, stays.
-    for (const auto& [edge, placed_at] : {std::pair{100, 280}, std::pair{300, 120}}) {
-        event_marker_list events = make<event_marker_list>({{"<a>", edge, edge}});
-        events.erase_old_copies(make<event_marker_list>({{"<a>", placed_at, placed_at}}), 100, 300);
-        EXPECT_EQ(events.size(), 1u) << edge;
     }
 }
 

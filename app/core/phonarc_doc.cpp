@@ -137,7 +137,8 @@ void CPhonarcDoc::CommitTrackEdit(const std::string& name, const app_sync_result
 
 void CPhonarcDoc::ApplyRecognitionTrack(const std::string& name, const app_sync_results& fresh,
                                          bool keep_text_markers, int aligned_start, int aligned_end,
-                                         multi_action* group, const app_sync_results* placed) {
+                                         multi_action* group, const app_sync_results* placed,
+                                         const std::string& text_before, const std::string& text_after) {
     const int index = GetRecognitionTrack();
     app_sync_results working = tracks_[index];
     if (!placed) placed = &fresh;
@@ -145,9 +146,9 @@ void CPhonarcDoc::ApplyRecognitionTrack(const std::string& name, const app_sync_
         // An event the run placed again has its old copy in this audio, maybe a few ms from the
         // new one or lengthened by the user; the merge alone would keep it beside the new one.
         // Events with labels the run does not place stay: ones the user added, and the markup of
-        // the script outside the aligned piece, even on the piece's edge.
-        working.punctuation.erase_old_copies(placed->punctuation, aligned_start, aligned_end);
-        working.xml_events.erase_old_copies(placed->xml_events, aligned_start, aligned_end);
+        // the script outside the aligned piece, also on the piece's edge.
+        working.punctuation.erase_old_copies(placed->punctuation, aligned_start, aligned_end, text_before, text_after);
+        working.xml_events.erase_old_copies(placed->xml_events, aligned_start, aligned_end, text_before, text_after);
     }
     working.merge(fresh, keep_text_markers);
     CommitTrackEdit(name, working, index, -1, -1, group);

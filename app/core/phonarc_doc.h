@@ -89,11 +89,14 @@ public:
     // into the recognition track as one undoable step; nothing is generated again here. Unless
     // keep_text_markers, the run's punctuation and markup events merge over their own extent, and
     // the old events with their labels in the audio it aligned, [aligned_start, aligned_end] in
-    // ms, go first (erase_old_copies). placed, when given, holds the events the run itself placed
-    // (fresh may also carry old ones, kept for a piece that did not align); else fresh's are.
+    // ms, go first (erase_old_copies), but for the events on its edges of the script's markup
+    // right outside the aligned piece (text_before, text_after). placed, when given, holds the
+    // events the run itself placed (fresh may also carry old ones, kept for a piece that did not
+    // align); else fresh's are.
     void ApplyRecognitionTrack(const std::string& name, const app_sync_results& fresh, bool keep_text_markers,
                                int aligned_start, int aligned_end, multi_action* group = nullptr,
-                               const app_sync_results* placed = nullptr);
+                               const app_sync_results* placed = nullptr, const std::string& text_before = {},
+                               const std::string& text_after = {});
     // A copy of the document's articulator (frame rate applied) for a run on another thread; null
     // when the document has none. The caller hands its state back with TakeArticulatorState, so
     // the next generation here follows on from it.

@@ -2,6 +2,7 @@
 #include "app/core/recognition_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -206,6 +207,40 @@ void KeepAsItWas(app_sync_results* fresh, const app_sync_results& old, int s, in
     });
 }
 
+// The script's text right outside the piece [start, end): the markup tags, punctuation and white
+// space before it and after it, up to the nearest word. Their events lie on the piece's edges.
+void ScriptBesidePiece(const std::string& script, int32_t start, int32_t end, std::string* before,
+                       std::string* after) {
+    const auto word_char = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || std::isalnum(u) != 0;
+    };
+    size_t at = static_cast<size_t>(std::clamp<int32_t>(start, 0, static_cast<int32_t>(script.size())));
+    size_t from = at;
+    while (from > 0 && !word_char(script[from - 1])) {
+        if (script[from - 1] == '>') {
+            const size_t open = script.rfind('<', from - 1);
+            if (open == std::string::npos) break;
+            from = open;
+        } else {
+            --from;
+        }
+    }
+    *before = script.substr(from, at - from);
+    at = static_cast<size_t>(std::clamp<int32_t>(end, 0, static_cast<int32_t>(script.size())));
+    size_t to = at;
+    while (to < script.size() && !word_char(script[to])) {
+        if (script[to] == '<') {
+            const size_t close = script.find('>', to);
+            if (close == std::string::npos) break;
+            to = close + 1;
+        } else {
+            ++to;
+        }
+    }
+    *after = script.substr(at, to - at);
+}
+
 // A piece's text for a message: on one line, cut short where it is long.
 std::string PieceText(const std::string& script, const RecognitionPiece& piece) {
     constexpr size_t kShown = 40;
@@ -394,6 +429,10 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
         }
     }
     if ((result.code == 0 || !pieces_failed.empty()) && !EmptyTrack(result.track)) {
+        // The script's markup right outside a piece, before the run's cue tags go in around it.
+        std::string text_before, text_after;
+        if (!whole_file && context.script)
+            ScriptBesidePiece(context.script->ScriptText(), script_start, script_end, &text_before, &text_after);
         multi_action* group = nullptr;
         if (cue_tags && context.script) {
             // The markers lie on the recording's times already, so the tags take them as they
@@ -419,7 +458,7 @@ int RunTextBasedRecognition(CPhonarcDoc& doc, const recognition_context& context
         int aligned_start = 0, aligned_end = 0;
         AlignedRangeMs(doc, params, &aligned_start, &aligned_end);
         doc.ApplyRecognitionTrack(kTextTextBasedLipsync, result.track, false, aligned_start, aligned_end, group,
-                                  placed ? &*placed : nullptr);
+                                  placed ? &*placed : nullptr, text_before, text_after);
         if (doc.GetRecognitionTrack() == 2) doc.ShowSecondChannel();
         for (document_view* view : doc.views()) view->ShowWordsChannel();
     }

@@ -739,18 +739,16 @@ TEST_F(RecognitionCommandsTest, EventsWithAPlacedLabelBesideTheAlignedAudioStay)
         EXPECT_EQ(after.size(), 2u) << Events(Track());
         EXPECT_EQ(after.empty() ? -1 : after.front(), before[0]);
     }
-    {
+    for (const bool to_end : {true, false}) {
         Clear();
-        SCOPED_TRACE("the user's <smile/> on the end edge, the run's at its start");
-        ASSERT_EQ(align("Yang spragg on frain to noyd rynearson?", alignment_mode::all), 0);
-        const int at = word("frain").end;
-        app_sync_results had = Track();
-        had.xml_events.insert_sorted(std::vector<og_marker>{og_marker(at, at, "<smile/>")});
-        doc_->CommitTrackEdit("Add Event", had, doc_->GetRecognitionTrack(), -1, -1);
-        align_again("Yang <smile/>spragg on frain to noyd rynearson?", "<smile/>spragg on frain", "spragg", "frain");
-        const std::vector<int> after = starts(Track().xml_events, "<smile/>");
-        EXPECT_EQ(after.size(), 2u) << Events(Track());
-        EXPECT_EQ(after.empty() ? -1 : after.back(), at);
+        SCOPED_TRACE(to_end ? "the script's <smile/> moved from the piece's start to its end"
+                            : "the script's <smile/> moved from the piece's end to its start");
+        const std::string at_start = "Yang spragg <smile/>on frain to noyd rynearson?";
+        const std::string at_end = "Yang spragg on frain<smile/> to noyd rynearson?";
+        ASSERT_EQ(align(to_end ? at_start : at_end, alignment_mode::all), 0);
+        ASSERT_EQ(starts(Track().xml_events, "<smile/>").size(), 1u);
+        align_again(to_end ? at_end : at_start, to_end ? "on frain<smile/>" : "<smile/>on frain", "on", "frain");
+        EXPECT_EQ(starts(Track().xml_events, "<smile/>").size(), 1u) << Events(Track());
     }
     {
         Clear();
