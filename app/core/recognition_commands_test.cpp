@@ -727,14 +727,16 @@ TEST_F(RecognitionCommandsTest, EventsWithAPlacedLabelBesideTheAlignedAudioStay)
         EXPECT_EQ(after.empty() ? -1 : after.front(), before[0]);
         EXPECT_EQ(after.empty() ? -1 : after.back(), before[2]);
     }
-    {
+    // Between the markup and the piece: nothing, or a no-break space pasted from a word processor.
+    for (const std::string gap : {"", "\u00A0"}) {
         Clear();
-        SCOPED_TRACE("the <smile/> before the piece on its start edge, the run's at its end");
-        const std::string had = "Yang spragg <smile/>on frain to noyd rynearson?";
+        SCOPED_TRACE("the <smile/> before the piece on its start edge, the run's at its end; gap '" + gap + "'");
+        const std::string had = "Yang spragg <smile/>" + gap + "on frain to noyd rynearson?";
         ASSERT_EQ(align(had, alignment_mode::all), 0);
         const std::vector<int> before = starts(Track().xml_events, "<smile/>");
         ASSERT_EQ(before, std::vector<int>{word("on").start});
-        align_again("Yang spragg <smile/>on frain <smile/>to noyd rynearson?", "on frain <smile/>", "on", "frain");
+        align_again("Yang spragg <smile/>" + gap + "on frain <smile/>to noyd rynearson?", "on frain <smile/>", "on",
+                    "frain");
         const std::vector<int> after = starts(Track().xml_events, "<smile/>");
         EXPECT_EQ(after.size(), 2u) << Events(Track());
         EXPECT_EQ(after.empty() ? -1 : after.front(), before[0]);
