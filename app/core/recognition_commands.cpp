@@ -208,59 +208,6 @@ void KeepAsItWas(app_sync_results* fresh, const app_sync_results& old, int s, in
     });
 }
 
-// Whether the character starting at byte i of UTF-8 text belongs to a word: letters and digits,
-// not the blanks, quotes, dashes and other punctuation, wider than a byte too (a no-break space,
-// guillemets, curly quotes, an ellipsis), that text pasted from a word processor brings.
-bool StartsWordCharacter(const std::string& text, size_t i, size_t* length) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + n > text.size()) n = 1;
-    uint32_t cp = n == 1 ? lead : lead & (0xFF >> (n + 1));
-    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (byte(i + k) & 0x3F);
-    *length = n;
-    if (cp < 0x80) return std::isalnum(static_cast<int>(cp)) != 0;
-    if (cp <= 0xBF) return false;                                    // no-break space, ¡ « » ¿ and signs
-    if (cp == 0xD7 || cp == 0xF7) return false;                      // × ÷
-    if ((cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x3000 && cp <= 0x303F)) return false;  // spaces, punctuation
-    return true;
-}
-
-// The script's text right outside the piece [start, end): the markup tags, punctuation and white
-// space before it and after it, up to the nearest word. Their events lie on the piece's edges.
-void ScriptBesidePiece(const std::string& script, int32_t start, int32_t end, std::string* before,
-                       std::string* after) {
-    const size_t at_start = static_cast<size_t>(std::clamp<int32_t>(start, 0, static_cast<int32_t>(script.size())));
-    size_t from = at_start;
-    while (from > 0) {
-        if (script[from - 1] == '>') {
-            const size_t open = script.rfind('<', from - 1);
-            if (open == std::string::npos) break;
-            from = open;
-            continue;
-        }
-        size_t lead = from - 1, length = 0;
-        while (lead > 0 && (static_cast<unsigned char>(script[lead]) & 0xC0) == 0x80) --lead;
-        if (StartsWordCharacter(script, lead, &length) || lead + length != from) break;
-        from = lead;
-    }
-    *before = script.substr(from, at_start - from);
-    const size_t at_end = static_cast<size_t>(std::clamp<int32_t>(end, 0, static_cast<int32_t>(script.size())));
-    size_t to = at_end;
-    while (to < script.size()) {
-        if (script[to] == '<') {
-            const size_t close = script.find('>', to);
-            if (close == std::string::npos) break;
-            to = close + 1;
-            continue;
-        }
-        size_t length = 0;
-        if (StartsWordCharacter(script, to, &length)) break;
-        to += length;
-    }
-    *after = script.substr(at_end, to - at_end);
-}
-
 // A piece's text for a message: on one line, cut short where it is long.
 std::string PieceText(const std::string& script, const RecognitionPiece& piece) {
     constexpr size_t kShown = 40;
@@ -326,6 +273,65 @@ bool TakeAlignedPieces(CPhonarcDoc& doc, const std::string& script, const Recogn
 }
 
 }  // namespace
+
+// Whether the character starting at byte i of UTF-8 text belongs to a word: letters and digits,
+// not the blanks, quotes, dashes and other punctuation, wider than a byte too (a no-break space,
+// guillemets, curly quotes, an ellipsis), that text pasted from a word processor brings.
+static bool StartsWordCharacter(const std::string& text, size_t i, size_t* length) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + n > text.size()) n = 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) n = 1;  // a broken sequence: its lead byte alone
+    uint32_t cp = n == 1 ? lead : lead & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (byte(i + k) & 0x3F);
+    *length = n;
+    if (cp < 0x80) return std::isalnum(static_cast<int>(cp)) != 0;
+    if (cp <= 0xBF) return false;                                    // no-break space, ¡ « » ¿ and signs
+    if (cp == 0xD7 || cp == 0xF7) return false;                      // × ÷
+    if ((cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x3000 && cp <= 0x303F)) return false;  // spaces, punctuation
+    return true;
+}
+
+// The script's text right outside the piece [start, end): the markup tags, punctuation and white
+// space before it and after it, up to the nearest word. Their events lie on the piece's edges.
+void ScriptBesidePiece(const std::string& script, int32_t start, int32_t end, std::string* before,
+                       std::string* after) {
+    const size_t at_start = static_cast<size_t>(std::clamp<int32_t>(start, 0, static_cast<int32_t>(script.size())));
+    size_t from = at_start;
+    while (from > 0) {
+        if (script[from - 1] == '>') {
+            // A whole tag is stepped over; a stray '>' is punctuation.
+            const size_t open = script.rfind('<', from - 1);
+            if (open != std::string::npos && script.find('>', open) == from - 1) {
+                from = open;
+                continue;
+            }
+        }
+        size_t lead = from - 1, length = 0;
+        while (lead > 0 && (static_cast<unsigned char>(script[lead]) & 0xC0) == 0x80) --lead;
+        if (StartsWordCharacter(script, lead, &length) || lead + length != from) break;
+        from = lead;
+    }
+    *before = script.substr(from, at_start - from);
+    const size_t at_end = static_cast<size_t>(std::clamp<int32_t>(end, 0, static_cast<int32_t>(script.size())));
+    size_t to = at_end;
+    while (to < script.size()) {
+        if (script[to] == '<') {
+            // A whole tag is stepped over; a stray '<' is punctuation.
+            const size_t close = script.find('>', to);
+            if (close != std::string::npos && script.find('<', to + 1) > close) {
+                to = close + 1;
+                continue;
+            }
+        }
+        size_t length = 0;
+        if (StartsWordCharacter(script, to, &length)) break;
+        to += length;
+    }
+    *after = script.substr(at_end, to - at_end);
+}
 
 // ---- the model ----
 

@@ -80,6 +80,12 @@ bool CreateAcousticModel(CPhonarcDoc& doc, CAccousticHMM** out);
 int OnAlignTextWithAudio(CPhonarcDoc& doc, const recognition_context& context);
 int OnTextlessLipsync(CPhonarcDoc& doc, const recognition_context& context);
 
+// The script's text right outside the piece [start, end) of it: the markup tags, punctuation and
+// white space before and after the piece, back to the nearest word. A run over the piece leaves
+// the events of that markup on its edges.
+void ScriptBesidePiece(const std::string& script, int32_t start, int32_t end, std::string* before,
+                       std::string* after);
+
 // Aligns text with the audio, the whole recording or the timeline's selection (without a selected
 // span the user is asked for one, nothing changes and -1 is returned), and applies the records as
 // one undo step; with cue tags the step also puts cue tags around [script_start,

@@ -662,6 +662,39 @@ TEST_F(RecognitionCommandsTest, ARunReplacesTheOldCopiesOfTheEventsItPlacesAndNo
     doc_->RemoveView(&view);
 }
 
+// What stands right outside a piece of the script: markup, punctuation and blanks up to the
+// nearest word, multi-byte ones too; a stray angle bracket or a broken byte sequence never carries
+// the reach past a word.
+TEST(ScriptBesidePieceTest, ReachesToTheNearestWord) {
+    struct {
+        const char* script;
+        const char* piece;  // found in the script
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"Yang spragg <smile/>on frain <wave/>to", "on frain", " <smile/>", " <wave/>"},
+        {"spragg. \u00AB<a/>\u00A0on frain\u201D, <b/> to", "on frain", ". \u00AB<a/>\u00A0", "\u201D, <b/> "},
+        {"on frain", "on frain", "", ""},
+        {"<smile/> foo > on frain < bar <wave/>", "on frain", " > ", " < "},
+        {"x <a/> > on", "on", " <a/> > ", ""},
+        {"on frain\xE2\x80X <wave/>", "on frain", "", ""},
+        {"<unclosed on frain", "on frain", " ", ""},
+        {"\x80\x80on", "on", "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string script = c.script;
+        const auto at = static_cast<int32_t>(script.find(c.piece));
+        ASSERT_GE(at, 0) << c.script;
+        std::string before, after;
+        ScriptBesidePiece(script, at, at + static_cast<int32_t>(std::string(c.piece).size()), &before, &after);
+        EXPECT_EQ(before, c.before) << c.script;
+        EXPECT_EQ(after, c.after) << c.script;
+    }
+    std::string before = "x", after = "x";
+    ScriptBesidePiece("abc", -5, 99, &before, &after);
+    EXPECT_EQ(before + after, "");
+}
+
 // The events a run leaves beside the audio it aligned: the same label as one it places, on the
 // aligned audio's edge (the markup of the script beside the piece) or reaching past it; and, when a
 // piece of an Align All fails, the user's events elsewhere whose label only that piece had.
