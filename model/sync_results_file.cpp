@@ -263,15 +263,7 @@ private:
                                         std::to_string(start));
             return false;
         }
-        if (start < file.earliest_start) {
-            file.earliest_start = start;
-            file.earliest_start_line = record_;
-        }
-        int& latest = key ? file.latest_key_end : file.latest_end;
-        if (end > latest) {
-            latest = end;
-            (key ? file.latest_key_end_line : file.latest_end_line) = record_;
-        }
+        file.reach.note(start, end, record_, key);
         return true;
     }
 

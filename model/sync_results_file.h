@@ -28,6 +28,31 @@ enum sync_write_flags : uint32_t {
     kWriteAll = 0x3ff,
 };
 
+// How far the markers of a file reach, and the line of the record that reaches there (0 when no
+// marker was noted), so that a caller that knows the recording's length can say where a marker
+// beyond it came from. The latest end is that of the markers other than articulation keys; the
+// keys' own is apart, as a caller lets keys reach a little past the recording.
+struct marker_reach {
+    int earliest_start = INT_MAX;
+    int earliest_start_line = 0;
+    int latest_end = INT_MIN;
+    int latest_end_line = 0;
+    int latest_key_end = INT_MIN;
+    int latest_key_end_line = 0;
+
+    void note(int start, int end, int line, bool key = false) {
+        if (start < earliest_start) {
+            earliest_start = start;
+            earliest_start_line = line;
+        }
+        int& latest = key ? latest_key_end : latest_end;
+        if (end > latest) {
+            latest = end;
+            (key ? latest_key_end_line : latest_end_line) = line;
+        }
+    }
+};
+
 // User-interface thread.
 class sync_results_file {
 public:
@@ -62,16 +87,8 @@ public:
     // may be cut short; records that end before they start are left out; phoneme labels that are
     // no phoneme code are kept. Empty when none.
     std::vector<std::string> warnings;
-    // How far the markers read reach, and the line of the record that reaches there (0 when no
-    // marker was read), so that a caller that knows the recording's length can say where a
-    // marker beyond it came from. The latest end is that of the markers other than articulation
-    // keys; the keys' own is apart, as a caller lets keys reach a little past the recording.
-    int earliest_start = INT_MAX;
-    int earliest_start_line = 0;
-    int latest_end = INT_MIN;
-    int latest_end_line = 0;
-    int latest_key_end = INT_MIN;
-    int latest_key_end_line = 0;
+    // How far the markers read reach.
+    marker_reach reach;
 
     app_sync_results results;
     float version = kVersion;

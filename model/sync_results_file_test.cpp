@@ -617,13 +617,13 @@ TEST(ResultsFile, ReaderNotesTheRecordsThatReachFurthest) {
     read_result r = read_text(
         "word -20 5 a\nphn_vis 0 2147483647 1 AA 1\nphn 0 900 0 AA\nphn_vis 0 1000 1 AA 1\nphn 10 20 0 b\n"
         "end_markers\n");
-    EXPECT_EQ(r.file.earliest_start, -20);
-    EXPECT_EQ(r.file.earliest_start_line, 1);
+    EXPECT_EQ(r.file.reach.earliest_start, -20);
+    EXPECT_EQ(r.file.reach.earliest_start_line, 1);
     // The keys' reach is their own.
-    EXPECT_EQ(r.file.latest_end, 900);
-    EXPECT_EQ(r.file.latest_end_line, 3);
-    EXPECT_EQ(r.file.latest_key_end, 2147483647);
-    EXPECT_EQ(r.file.latest_key_end_line, 2);
+    EXPECT_EQ(r.file.reach.latest_end, 900);
+    EXPECT_EQ(r.file.reach.latest_end_line, 3);
+    EXPECT_EQ(r.file.reach.latest_key_end, 2147483647);
+    EXPECT_EQ(r.file.reach.latest_key_end_line, 2);
 }
 
 TEST(ResultsFile, FileWithoutItsEndReadsWithAWarning) {

@@ -188,31 +188,9 @@ int RecordingLengthMs(IMemoryPCMStream* audio) {
 
 namespace {
 
-// How far the markers of a file reach, with the line that reaches there (0 when there is none),
-// to say where a marker the fit changed came from.
-struct file_reach {
-    int earliest_start = INT_MAX;
-    int earliest_start_line = 0;
-    int latest_end = INT_MIN;  // of the markers other than articulation keys
-    int latest_end_line = 0;
-    int latest_key_end = INT_MIN;
-    int latest_key_end_line = 0;
-};
-
-file_reach ReachOf(const sync_results_file& file) {
-    file_reach r;
-    r.earliest_start = file.earliest_start;
-    r.earliest_start_line = file.earliest_start_line;
-    r.latest_end = file.latest_end;
-    r.latest_end_line = file.latest_end_line;
-    r.latest_key_end = file.latest_key_end;
-    r.latest_key_end_line = file.latest_key_end_line;
-    return r;
-}
-
 // The log's line for markers fitted to the recording: the record that reaches furthest out, and
 // how many were cut and left out; empty when the fit changed nothing.
-std::string FitWarning(const fit_counts& counts, const file_reach& reach, int length_ms) {
+std::string FitWarning(const fit_counts& counts, const marker_reach& reach, int length_ms) {
     if (counts.cut == 0 && counts.dropped == 0) return "";
     const auto past_end = [&](int end, int line) {
         return "Line[" + std::to_string(line) + "]: markers reach " + Seconds(end) +
@@ -319,7 +297,7 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
     phn_records records(&buf);
     const int length_ms = RecordingLengthMs(audio);
     fit_counts counts;
-    file_reach reach;
+    marker_reach reach;
     long reversed = 0;
     std::string first_reversed;
     int start = 0, end = 0, line = 0;
@@ -333,14 +311,7 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
         }
         phn_marker m(static_cast<int>(audio->FramesToMs(start)), static_cast<int>(audio->FramesToMs(end)),
                      label.c_str(), 75.0f);
-        if (m.start < reach.earliest_start) {
-            reach.earliest_start = m.start;
-            reach.earliest_start_line = line;
-        }
-        if (m.end > reach.latest_end) {
-            reach.latest_end = m.end;
-            reach.latest_end_line = line;
-        }
+        reach.note(m.start, m.end, line);
         const fit_outcome outcome = fit_marker(m, length_ms);
         if (outcome == fit_outcome::dropped) {
             ++counts.dropped;
@@ -373,7 +344,7 @@ std::string FitToRecording(app_sync_results* track, const sync_results_file& fil
     // nothing may reach past the recording; only the articulator's last keys may end a little
     // after it, on its frame grid.
     const int length_ms = RecordingLengthMs(audio);
-    return FitWarning(fit_to_length(*track, length_ms, kArticulationMarginMs), ReachOf(file), length_ms);
+    return FitWarning(fit_to_length(*track, length_ms, kArticulationMarginMs), file.reach, length_ms);
 }
 
 // Sets file->audio_path to the recording that exists, asking the user when none does; false
