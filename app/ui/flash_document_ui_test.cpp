@@ -19,6 +19,7 @@
 #include "app/core/document_open.h"
 #include "app/core/document_commands.h"
 #include "app/core/document_test_support.h"
+#include "app/core/flash_gesture_commands.h"
 #include "app/core/phonarc_doc_flash.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
@@ -227,6 +228,90 @@ TEST_F(FlashDocumentUiTest, UndoingTheTemplateChoiceClearsTheBar) {
     EXPECT_EQ(view->GetSelectedGesture(), 0);
 
     prompts.answers = {PromptAnswer::No, PromptAnswer::No};
+    main->close();
+}
+
+// A results file whose template did not load opens without thumbnails. Once a template loads at
+// that same path (put right, or damaged and mended) or at another one, choosing it through the
+// menu or a click on the empty bar shows its clips with the first selected, ready for Add Selected
+// Gesture; Undo takes them away again and Redo brings them back.
+TEST_F(FlashDocumentUiTest, TemplateChosenAfterOneThatFailedFillsTheBar) {
+    struct choice {
+        const char* name;
+        bool damaged;    // the named file exists but is no movie (else it is missing)
+        bool samePath;   // the template is put at the named path (else chosen from another)
+        bool clickBar;   // chosen through a click on the empty bar (else the menu command)
+    };
+    app = std::make_unique<CPhonarcApp>(profile, prompts, folder.string());
+    ASSERT_TRUE(app->InitInstance({}));
+    CMainFrame* main = app->MainFrame();
+    main->resize(1100, 640);
+    main->show();
+    int opened = 0;
+    for (const choice& c : {choice{"missing, put there, menu", false, true, false},
+                            choice{"damaged, mended, click", true, true, true},
+                            choice{"damaged, another path, click", true, false, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(++opened);
+        const fs::path named = folder / ("character" + n + ".swf");
+        if (c.damaged) std::ofstream(named, std::ios::binary) << "FWS\x06 not a movie";
+        const fs::path zuvo = folder / ("failed" + n + ".zuvo");
+        std::ofstream(zuvo, std::ios::binary) << AlignmentWithEnergies() << "character " << named.string()
+                                              << "\nend_character_info\n";
+        ASSERT_TRUE(app->OpenDocumentFile(zuvo.string()));
+        CDocumentFrame* frame = app->Documents()->ActiveFrame();
+        auto* doc = dynamic_cast<CPhonarcDocFlash*>(&frame->Document());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_FALSE(doc->HasTemplate());
+        ASSERT_EQ(doc->character_path(), named.string());
+        main->UpdateCommands();
+        main->Action(cmd::ShowFlashGesturesBar)->trigger();
+        QTest::qWait(50);
+        FlashGesturesView* view = CFlashDocumentBinding::Of(frame)->View();
+        ASSERT_TRUE(view->isVisible());
+        ASSERT_EQ(view->CellCount(), 0);
+
+        fs::path chosen = named;
+        if (!c.samePath) chosen = folder / ("other" + n + ".swf");
+        fs::copy_file(kTemplate, chosen, fs::copy_options::overwrite_existing);
+        prompts.files = {chosen.string()};
+        if (c.clickBar) {
+            QTest::mouseClick(view->widget(), Qt::LeftButton, {}, QPoint(20, 20));
+        } else {
+            EXPECT_TRUE(app->Router().Execute(cmd::SelectCharacter));
+        }
+        ASSERT_TRUE(prompts.files.empty());
+        ASSERT_TRUE(doc->HasTemplate()) << doc->logged();
+        QTest::qWait(20);
+        EXPECT_EQ(view->ShownPath(), chosen.string());
+        ASSERT_EQ(view->CellCount(), 7);
+        for (CSwfPlayerControl* control : view->Controls()) EXPECT_TRUE(control->HasMovie());
+        EXPECT_EQ(view->SelectedCell(), 0);
+        EXPECT_EQ(SelectedFlashClip(*doc), 0);
+        TimelineState state;
+        state.stream = doc->audio();
+        state.map.samplesPerPixel = 16;
+        CMXChannelSWFGestures channel(&state, doc);
+        bool addable = false;
+        for (const channel_menu_item& item : channel.BuildMenu(nullptr))
+            if (item.id == cmd::FlashAddSelected) addable = item.enabled;
+        EXPECT_TRUE(addable);
+        if (c.clickBar && c.samePath) {
+            QDir().mkpath(MURMUREX_SCREENSHOT_DIR);
+            EXPECT_TRUE(frame->FlashBar()->grab().save(MURMUREX_SCREENSHOT_DIR "/flash_bar_mended_template.png"));
+        }
+
+        main->UpdateCommands();
+        EXPECT_TRUE(app->Router().Execute(cmd::EditUndo));
+        EXPECT_FALSE(doc->HasTemplate());
+        EXPECT_EQ(view->CellCount(), 0);
+        EXPECT_EQ(SelectedFlashClip(*doc), -1);
+        EXPECT_TRUE(app->Router().Execute(cmd::EditRedo));
+        EXPECT_EQ(view->CellCount(), 7);
+        EXPECT_EQ(SelectedFlashClip(*doc), 0);
+    }
+
+    prompts.answers.assign(2 * opened, PromptAnswer::No);
     main->close();
 }
 

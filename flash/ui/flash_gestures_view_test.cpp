@@ -149,6 +149,26 @@ TEST(FlashGesturesView, WithoutTemplateAsksForOneOnClick) {
     QSignalSpy asked(&view, &FlashGesturesView::SelectCharacterRequested);
     QTest::mouseClick(view.widget(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(asked.count(), 1);
+
+    // The template put right and loaded at that same path: its clips, the first selected.
+    fake_document five = FiveClips();
+    doc.templ = five.templ;
+    doc.loaded = true;
+    EXPECT_TRUE(view.OnCharacterChanged(true));
+    EXPECT_EQ(view.CellCount(), 5);
+    EXPECT_EQ(view.GetSelectedGesture(), 0);
+    // Loaded again there with other clips: those clips.
+    std::vector<std::string> errors;
+    doc.templ = MakeTemplate({{"G(idle)", {1, 2}}, {"G(talk)", {3, 4, 5}}}, errors);
+    EXPECT_TRUE(view.OnCharacterChanged(true));
+    ASSERT_EQ(view.CellCount(), 2);
+    view.SelectAt(100, 50);
+    ASSERT_EQ(view.GetSelectedGesture(), 1);
+    // Another document: its template, whatever the path.
+    five.path = doc.path;
+    view.SetDocument(&five);
+    EXPECT_EQ(view.CellCount(), 5);
+    EXPECT_EQ(view.GetSelectedGesture(), 0);
 }
 
 TEST(FlashGesturesView, NameStripShowsEqualNamesOnce) {
