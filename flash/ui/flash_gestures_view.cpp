@@ -104,7 +104,7 @@ bool FlashGesturesView::OnCharacterChanged(bool invalidate) {
     shown_ = std::move(now);
     if (shown_.path.empty()) {
         // The template is gone (its choice undone): so are its thumbnails and the selection.
-        canvas_->resize(100, 100);
+        Layout(viewport()->width());
         canvas_->update();
         return false;
     }
@@ -137,10 +137,15 @@ QSize FlashGesturesView::minimumSizeHint() const {
 }
 
 void FlashGesturesView::OnInitialUpdate() {
-    if (!OnCharacterChanged(false)) canvas_->resize(100, 100);
+    if (!OnCharacterChanged(false)) Layout(viewport()->width());
 }
 
 void FlashGesturesView::Layout(int clientWidth) {
+    if (cells_.empty()) {
+        // The invitation is centred in the whole client area, and a click anywhere there takes it.
+        canvas_->resize(viewport()->size());
+        return;
+    }
     int column = 0, row = 0;
     for (cell& c : cells_) {
         const QRect rect = GetCellRect(column, row);
@@ -155,12 +160,18 @@ void FlashGesturesView::Layout(int clientWidth) {
             ++column;
         }
     }
-    if (!cells_.empty()) canvas_->resize(std::max(kCellWidth, clientWidth), (row + 1) * kCellHeight);
+    canvas_->resize(std::max(kCellWidth, clientWidth), (row + 1) * kCellHeight);
 }
 
 void FlashGesturesView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     Layout(viewport()->width());
+}
+
+bool FlashGesturesView::viewportEvent(QEvent* event) {
+    // The client area also changes when a scroll bar comes or goes.
+    if (event->type() == QEvent::Resize) Layout(viewport()->width());
+    return QScrollArea::viewportEvent(event);
 }
 
 void FlashGesturesView::SelectAt(int x, int y) {
@@ -191,10 +202,10 @@ void FlashGesturesView::Paint(QPainter& painter) {
         const QString text = QStringLiteral("Click here to select a character!");
         painter.setFont(labelFont_);
         painter.setPen(Qt::blue);
-        const int width = painter.fontMetrics().horizontalAdvance(text);
         const int top = viewport()->height() / 4 + verticalScrollBar()->value();
-        painter.drawText(QRect((viewport()->width() - width) / 2, top, width + 1, painter.fontMetrics().height()),
-                         Qt::AlignLeft | Qt::AlignTop, text);
+        // A bar docked narrower than the line breaks it between words rather than cutting it off.
+        painter.drawText(QRect(0, top, viewport()->width(), viewport()->height() - top),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
         return;
     }
     const zuvo_swf_char* character = document_ ? document_->character() : nullptr;
