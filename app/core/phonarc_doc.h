@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ public:
 
     // ---- results-file sections a derived document extends ----
     virtual bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors);
+    // Import reads the base results and then this: the derived document's sections as the change
+    // they make, which joins the Import's undo step (null: nothing changes).
+    virtual std::unique_ptr<CAction> ReadImportedSections(const sync_results_file&, std::istream&,
+                                                          std::ostream&) {
+        return nullptr;
+    }
     // Appends the derived document's sections after the base results; false when they could not
     // be written.
     virtual bool WriteExtraSections(int unused, int flags, std::ostream& out);
