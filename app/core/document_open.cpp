@@ -186,31 +186,63 @@ int RecordingLengthMs(IMemoryPCMStream* audio) {
     return static_cast<int>(std::min<long long>(ms, INT_MAX));
 }
 
-namespace {
-
-// The log's line for markers fitted to the recording: the record that reaches furthest out, and
-// how many were cut and left out; empty when the fit changed nothing.
-std::string FitWarning(const fit_counts& counts, const marker_reach& reach, int length_ms) {
+std::string FitWarning(const marker_fit& fit, int length_ms) {
+    const fit_counts& counts = fit.counts;
+    const marker_reach& reach = fit.reach;
     if (counts.cut == 0 && counts.dropped == 0) return "";
+    // A marker from a file is named by its line; one from no file (a track fitted to a reloaded
+    // recording, a Flash gesture) by how far it reached alone.
+    const auto at_line = [](int line) { return line > 0 ? "Line[" + std::to_string(line) + "]: " : std::string(); };
     const auto past_end = [&](int end, int line) {
-        return "Line[" + std::to_string(line) + "]: markers reach " + Seconds(end) +
-               ", past the end of the recording at " + Seconds(length_ms);
+        return at_line(line) + "markers reach " + Seconds(end) + ", past the end of the recording at " +
+               Seconds(length_ms);
     };
     std::string reach_text;
-    if (reach.latest_end > length_ms && reach.latest_end_line > 0) {
+    if (reach.latest_end > length_ms) {
         reach_text = past_end(reach.latest_end, reach.latest_end_line);
-    } else if (static_cast<long long>(reach.latest_key_end) > static_cast<long long>(length_ms) + kArticulationMarginMs &&
-               reach.latest_key_end_line > 0) {
+    } else if (static_cast<long long>(reach.latest_key_end) > static_cast<long long>(length_ms) + kArticulationMarginMs) {
         reach_text = past_end(reach.latest_key_end, reach.latest_key_end_line);
-    } else if (reach.earliest_start < 0 && reach.earliest_start_line > 0) {
-        reach_text = "Line[" + std::to_string(reach.earliest_start_line) + "]: markers start at " +
-                     Seconds(reach.earliest_start) + ", before the recording";
+    } else if (reach.earliest_start < 0) {
+        reach_text = at_line(reach.earliest_start_line) + "markers start at " + Seconds(reach.earliest_start) +
+                     ", before the recording";
     } else {
         reach_text = "markers lie outside the recording (0 to " + Seconds(length_ms) + ")";
     }
     return "Warning: " + reach_text + ": " + std::to_string(counts.cut) + " cut to fit it, " +
            std::to_string(counts.dropped) + " outside it left out.\n";
 }
+
+namespace {
+
+template <class List>
+void NoteReach(const List& list, marker_reach& reach, bool key = false) {
+    for (const auto& m : list) reach.note(m.start, m.end, 0, key);
+}
+
+}  // namespace
+
+marker_reach TrackReach(const app_sync_results& track) {
+    marker_reach reach;
+    NoteReach(track.phonemes, reach);
+    NoteReach(track.words, reach);
+    NoteReach(track.punctuation, reach);
+    NoteReach(track.xml_events, reach);
+    reach.note(GestureReach(track.gestures));
+    NoteReach(track.articulation, reach, true);
+    NoteReach(track.envelope, reach);
+    return reach;
+}
+
+marker_reach GestureReach(const gesture_marker_list& gestures) {
+    marker_reach reach;
+    for (const FGesture& g : gestures) {
+        reach.note(g.start, g.end, 0);
+        NoteReach(g.tweens, reach);
+    }
+    return reach;
+}
+
+namespace {
 
 // The records of a ".phn" file, read as the stream extraction of two whole numbers and a word
 // reads them: fields between blanks, lines or not, the numbers in decimal with an optional sign.
@@ -330,7 +362,7 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
         if (reversed > 1) lines += " (" + std::to_string(reversed - 1) + " more like it)";
         lines += ".\n";
     }
-    lines += FitWarning(counts, reach, length_ms);
+    lines += FitWarning({counts, reach}, length_ms);
     if (!lines.empty()) report->push_back(path + ":\n" + lines);
     if (!TrimList(phonemes, dialog.get())) {
         phonemes->clear();
@@ -339,12 +371,15 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
     return true;
 }
 
-std::string FitToRecording(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio) {
+std::string FitToRecording(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio,
+                           const section_fitter& fit_sections) {
     // Work on the track (articulation, envelopes, painting) grows with the time it covers, so
     // nothing may reach past the recording; only the articulator's last keys may end a little
     // after it, on its frame grid.
     const int length_ms = RecordingLengthMs(audio);
-    return FitWarning(fit_to_length(*track, length_ms, kArticulationMarginMs), file.reach, length_ms);
+    marker_fit fit{fit_to_length(*track, length_ms, kArticulationMarginMs), file.reach};
+    if (fit_sections) fit.add(fit_sections(length_ms));
+    return FitWarning(fit, length_ms);
 }
 
 // Sets file->audio_path to the recording that exists, asking the user when none does; false
@@ -473,7 +508,7 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
     if (opened->from_results) {
         bool cancelled = false;
         const std::string fitted =
-            FinishResultsTrack(&file.results, file, opened->audio.get(), opener.articulate, *opener.host, &cancelled);
+            FinishResultsTrack(&file.results, file, opened->audio.get(), opener, &cancelled);
         // As a cancel while reading: no document and no message.
         if (cancelled) {
             reader_report->clear();
@@ -651,16 +686,15 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
     return result;
 }
 
-std::string FinishResultsTrack(app_sync_results* track, const sync_results_file& file,
-                               CMemoryPCMStream* audio, const track_articulator& articulate,
-                               const document_host& host, bool* cancelled) {
+std::string FinishResultsTrack(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio,
+                               const document_opener& opener, bool* cancelled) {
     *cancelled = false;
     std::string report;
-    if (audio) report = FitToRecording(track, file, audio);
-    if (track->articulation.empty() && articulate) {
+    if (audio) report = FitToRecording(track, file, audio, opener.fit_sections);
+    if (track->articulation.empty() && opener.articulate) {
         std::unique_ptr<document_progress> dialog;
-        if (host.begin_progress) dialog = host.begin_progress("Opening file...");
-        *cancelled = !articulate(track, dialog.get());
+        if (opener.host->begin_progress) dialog = opener.host->begin_progress("Opening file...");
+        *cancelled = !opener.articulate(track, dialog.get());
     }
     return report;
 }

@@ -56,6 +56,10 @@ public:
     // Appends the derived document's sections after the base results; false when they could not
     // be written.
     virtual bool WriteExtraSections(int unused, int flags, std::ostream& out);
+    // Fits what a derived document keeps beside the tracks (the Flash gestures) to a recording of
+    // length_ms as the tracks are fitted: in place without a group (a file just read), else as a
+    // step added to the group. What it changed, for the same warning.
+    virtual marker_fit FitSectionsToRecording(int length_ms, multi_action* group);
     void ApplyArticulatorFrameRate();
 
     // ---- views ----
@@ -124,6 +128,10 @@ public:
     // Opens a recording or results file (document_open.h) and takes it over. True when the audio
     // was loaded; anything else leaves no usable document.
     bool OnOpenDocument(const std::string& path);
+    // Loads the recording again from its file. A shorter one takes the markers past its end with
+    // it: the tracks and sections are fitted to it as opening fits them, the log says what was cut,
+    // and the new recording with the fitted markers is one undoable step. A recording as long or
+    // longer only replaces the samples.
     void OnReloadAudio();
     // Asks for a results file and makes its track the recognition track as one undoable step.
     void OnImportSyncMarkers();

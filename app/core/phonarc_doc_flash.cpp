@@ -190,6 +190,22 @@ bool CPhonarcDocFlash::WriteExtraSections(int unused, int flags, std::ostream& o
     return static_cast<bool>(out);
 }
 
+marker_fit FitAnimToRecording(FZuvoAnim& anim, int length_ms) {
+    marker_fit fit;
+    fit.reach = GestureReach(*anim.get_gestures());
+    fit.counts = anim.fit_to_length(length_ms);
+    return fit;
+}
+
+marker_fit CPhonarcDocFlash::FitSectionsToRecording(int length_ms, multi_action* group) {
+    if (!group) return FitAnimToRecording(anim_, length_ms);
+    FZuvoAnim fitted = anim_;
+    const marker_fit fit = FitAnimToRecording(fitted, length_ms);
+    if (fit.counts.cut != 0 || fit.counts.dropped != 0)
+        group->Add(new swf_edit_action(group->GetName(), this, anim_copy<FZuvoAnim>(anim_), anim_copy<FZuvoAnim>(fitted)));
+    return fit;
+}
+
 void CPhonarcDocFlash::SetCharacter(const zuvo_swf_char& character) {
     character_ = character;
     anim_.set_character(&character_);

@@ -44,6 +44,11 @@ void ReadCharacterInfo(std::istream& in, flash_character_info& info);
 // from the template's rate.
 void WriteCharacterInfo(std::ostream& out, const flash_character_info& info, int template_rate);
 
+// Fits the animation's gestures to a recording of length_ms as opened markers are fitted
+// (FZuvoAnim::fit_to_length), with how far they reached before, for the fit's warning
+// (FitWarning). Every gesture section read into an animation goes through it.
+marker_fit FitAnimToRecording(FZuvoAnim& anim, int length_ms);
+
 // What the Flash document asks of the program around it; the document's frame implements it.
 class flash_document_frame {
 public:
@@ -66,6 +71,8 @@ public:
     std::unique_ptr<CAction> ReadImportedSections(const sync_results_file& file, std::istream& in,
                                                   std::ostream& errors) override;
     bool WriteExtraSections(int unused, int flags, std::ostream& out) override;
+    // The animation's gestures.
+    marker_fit FitSectionsToRecording(int length_ms, multi_action* group) override;
     // The template is one of the document's inputs too.
     std::vector<save_input> SaveInputs() const override {
         std::vector<save_input> inputs = CPhonarcDoc::SaveInputs();

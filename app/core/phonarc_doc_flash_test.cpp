@@ -19,6 +19,7 @@
 #include "app/core/document_test_support.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
+#include "engine/audio/audio_test_support.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "flash/char_test_support.h"
 #include "flash/gesture_generation.h"
@@ -700,7 +701,8 @@ TEST_F(FlashDocumentTest, ExtractedGesturesLieWithinTheRecording) {
 }
 
 // The gestures the user chose a clip for or kept are carried through Extract Gestures as they
-// were, also where they lie past the recording's end; only what the run made is cut there.
+// were, also where they lie past the recording's end; only what the run made is cut there. (A file
+// opened no longer brings such gestures, as they are fitted: they are set here as an edit would.)
 TEST_F(FlashDocumentTest, ExtractGesturesKeepsTheUsersGesturesPastTheRecordingsEnd) {
     const struct {
         const char* name;
@@ -716,8 +718,13 @@ TEST_F(FlashDocumentTest, ExtractGesturesKeepsTheUsersGesturesPastTheRecordingsE
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto doc = Open(Results("character " + kTemplate.string() + "\nend_character_info\n" + c.gestures));
+        auto doc = Open(Results("character " + kTemplate.string() + "\nend_character_info\n"));
         ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
+        FZuvoAnim users = *doc->GetAnim();
+        std::istringstream section(c.gestures);
+        std::ostringstream errors;
+        ASSERT_TRUE(users.read_gesture_section(section, errors)) << errors.str();
+        doc->CommitAnim("Edit", users);
         const int duration = RecordingLengthMs(doc->audio());
         ASSERT_LT(duration, 3000);
         // Two pauses early in the take give gestures to place before the user's.
@@ -756,6 +763,58 @@ TEST_F(FlashDocumentTest, ExtractGesturesKeepsTheUsersGesturesPastTheRecordingsE
             doc->OnEditUndo();
         }
     }
+}
+
+// The gestures of a results file fit the recording as its other markers do, whether the file is
+// opened or imported, counted in the same warning; Save writes them as fitted. A shorter recording
+// reloaded fits them too, in the reload's one undoable step.
+TEST_F(FlashDocumentTest, GesturesAreFittedToTheRecording) {
+    const fs::path zuvo = Results("character " + kTemplate.string() + "\nend_character_info\n"
+                                  "gesture 100 900 128 0 wave|idle\n"
+                                  "gesture 1500 3000 384 0 point|talk\n"
+                                  "gesture 3000 4000 384 0 point|talk\n");
+    const std::string warning = zuvo.string() +
+                                ":\nWarning: markers reach 4.000 s, past the end of the recording at 2.010 s: 1 cut to "
+                                "fit it, 1 outside it left out.\n";
+    const auto spans = [](CPhonarcDocFlash& d) {
+        std::string out;
+        for (const FGesture& g : *d.GetAnim()->get_gestures())
+            out += "[" + std::to_string(g.start) + "," + std::to_string(g.end) + "]";
+        return out;
+    };
+    auto doc = Open(zuvo);
+    ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
+    EXPECT_EQ(spans(*doc), "[100,900][1500,2010]");
+    EXPECT_EQ(doc->logged(), warning);
+    EXPECT_FALSE(doc->IsModified());
+    const fs::path saved = dir_ / "saved.zuvo";
+    ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+    EXPECT_NE(Sections(ReadFile(saved)).find("\ngesture 1500 2010 384 0 point|talk\n"), std::string::npos)
+        << Sections(ReadFile(saved));
+    EXPECT_EQ(Sections(ReadFile(saved)).find("4000"), std::string::npos) << Sections(ReadFile(saved));
+
+    auto recording = Open(dir_ / (std::string(kBase) + ".wav"));
+    ASSERT_TRUE(recording);
+    prompts_.files = {zuvo.string()};
+    recording->OnImportSyncMarkers();
+    EXPECT_EQ(spans(*recording), "[100,900][1500,2010]");
+    EXPECT_EQ(recording->logged(), warning);
+
+    // The recording on disk becomes 1.2 s long.
+    ASSERT_TRUE(audio_test::WriteBytes((dir_ / (std::string(kBase) + ".wav")).string(),
+                                       audio_test::BuildWav(audio_test::WavSpec{},
+                                                            audio_test::Pcm16(std::vector<int16_t>(19200, 500)))));
+    doc->OnReloadAudio();
+    EXPECT_EQ(spans(*doc), "[100,900]");
+    EXPECT_NE(doc->logged().find("past the end of the recording at 1.200 s"), std::string::npos) << doc->logged();
+    EXPECT_TRUE(doc->IsModified());
+    doc->OnEditUndo();
+    EXPECT_EQ(spans(*doc), "[100,900][1500,2010]");
+    EXPECT_EQ(RecordingLengthMs(doc->audio()), 2010);
+    EXPECT_EQ(doc->GetAnim()->get_character(), doc->character());
+    doc->OnEditRedo();
+    EXPECT_EQ(spans(*doc), "[100,900]");
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
 }
 
 TEST_F(FlashDocumentTest, AnimationEditsUndoAndMarkModified) {

@@ -947,6 +947,76 @@ TEST_F(DocumentTest, ReloadReplacesTheAudioAndAFailedReloadKeepsIt) {
     EXPECT_NE(doc->range_stream(), nullptr);
 }
 
+// A recording replaced on disk by a shorter one: Reload Audio fits every track to it as opening
+// does, says so in the log, and the new recording with the fitted tracks is one step that marks the
+// document changed and that Undo takes back whole. A recording as long or longer changes nothing else.
+TEST_F(DocumentTest, ReloadOfAShorterRecordingFitsTheTracksAsOneStep) {
+    const fs::path wav = CopyRecording("take", false);  // 2010 ms
+    Write(dir_ / "take.phn", "0 6400 AA\n6400 28800 m\n");  // track 0: 0-400, 400-1800 ms
+    auto doc = Open(wav);
+    ASSERT_TRUE(doc);
+    const fs::path zuvo = dir_ / "markers.zuvo";
+    Write(zuvo, "version 1.2\naudio take.wav\nphn 0 400 50 AA\nphn 400 900 50 b\nphn 900 1800 50 k\n"
+                "phn 1800 1900 50 s\nword 300 1500 hello\nphn_vis 0 1900 1 AA 1\nend_markers\n");
+    prompts_.files = {zuvo.string()};
+    doc->OnImportSyncMarkers();
+    const app_sync_results before[2] = {doc->track(0), doc->track(1)};
+    const std::string before_text = TrackText(doc->track(1));
+    const int before_frames = doc->audio()->GetFrameCount();
+    doc->OnSaveDocument((dir_ / "saved.zuvo").string());
+    ASSERT_FALSE(doc->IsModified());
+
+    const auto write_wav = [&](int frames) {
+        ASSERT_TRUE(WriteBytes(wav.string(), BuildWav(WavSpec{}, Pcm16(std::vector<int16_t>(frames, 500)))));
+    };
+    const auto spans = [](const app_sync_results& t) {
+        std::string out;
+        for (const phn_marker& m : t.phonemes) out += m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+        for (const og_marker& m : t.words) out += m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+        for (const art_marker& m : t.articulation) out += "art[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+        return out;
+    };
+    write_wav(16000);  // 1000 ms
+    log_.text.clear();
+    doc->OnReloadAudio();
+    EXPECT_EQ(doc->audio()->GetFrameCount(), 16000);
+    EXPECT_EQ(spans(doc->track(0)), "AA[0,400] m[400,1000] ");
+    // The keys may reach a second past the end, as on open.
+    EXPECT_EQ(spans(doc->track(1)), "AA[0,400] b[400,900] k[900,1000] hello[300,1000] art[0,1900] ");
+    EXPECT_EQ(log_.text, wav.string() + ":\nWarning: markers reach 1.900 s, past the end of the recording at 1.000 s: 3 cut "
+                                        "to fit it, 1 outside it left out.\n");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->UpdateUndo().text, "Undo Reload Audio\tCtrl+Z");
+    // Save writes what is shown.
+    ASSERT_TRUE(doc->OnSaveDocument((dir_ / "fitted.zuvo").string()));
+    EXPECT_EQ(Read(dir_ / "fitted.zuvo").find("1800"), std::string::npos) << Read(dir_ / "fitted.zuvo");
+
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->audio()->GetFrameCount(), before_frames);
+    EXPECT_EQ(TrackText(doc->track(0)), TrackText(before[0]));
+    EXPECT_EQ(TrackText(doc->track(1)), before_text);
+    EXPECT_NE(doc->range_stream(), nullptr);
+    doc->OnEditRedo();
+    EXPECT_EQ(doc->audio()->GetFrameCount(), 16000);
+    EXPECT_EQ(spans(doc->track(1)), "AA[0,400] b[400,900] k[900,1000] hello[300,1000] art[0,1900] ");
+
+    // As long, then longer: only the samples change.
+    for (const int frames : {16000, 40000}) {
+        SCOPED_TRACE(frames);
+        write_wav(frames);
+        ASSERT_TRUE(doc->OnSaveDocument((dir_ / "fitted.zuvo").string()));
+        log_.text.clear();
+        const std::string kept = TrackText(doc->track(1));
+        doc->OnReloadAudio();
+        EXPECT_EQ(doc->audio()->GetFrameCount(), frames);
+        EXPECT_EQ(TrackText(doc->track(1)), kept);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(doc->UpdateUndo().text, "Undo Reload Audio\tCtrl+Z");  // no new step
+        EXPECT_EQ(log_.text, "");
+    }
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+}
+
 TEST_F(DocumentTest, ArticulatorRulesFromAFileAreRememberedAndOffered) {
     CPhonarcDoc doc(host_);
     EXPECT_TRUE(doc.settings().UpdateArticulatorDefault().checked);
