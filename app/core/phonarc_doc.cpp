@@ -306,11 +306,15 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     const std::optional<std::string> chosen = host_.prompts->ChooseFile(request);
     if (!chosen) return;
     document_opener opener = Opener();
-    std::unique_ptr<CAction> sections;
+    std::unique_ptr<sections_action> sections;
     opener.read_results = [this, &sections](sync_results_file& f, std::istream& in, std::ostream& errors) {
         const bool read = CPhonarcDoc::ReadResults(f, in, errors);
         sections = ReadImportedSections(f, in, errors);
         return read;
+    };
+    // What the file brings beside the track is fitted in its step; the document's own is not touched.
+    opener.fit_sections = [&sections](int length_ms) {
+        return sections ? sections->FitToRecording(length_ms) : marker_fit{};
     };
     sync_results_file file;
     results_read read;

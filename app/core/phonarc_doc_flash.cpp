@@ -231,15 +231,22 @@ namespace {
 
 // A change of template (chosen, or imported with markers) as one step of the history: the
 // states before and after hold all the sections say, the kept ones of a template that did not load too.
-class character_action : public CAction {
+class character_action : public sections_action {
 public:
     character_action(const std::string& name, CPhonarcDocFlash* doc, CPhonarcDocFlash::character_state before,
                      CPhonarcDocFlash::character_state after)
-        : CAction(static_cast<anim_target*>(doc), 0, true),
+        : sections_action(static_cast<anim_target*>(doc), 0, true),
           doc_(doc),
           before_(std::move(before)),
           after_(std::move(after)) {
         SetName(name);
+        // Each animation on the copy of its template that this step holds.
+        for (CPhonarcDocFlash::character_state* state : {&before_, &after_})
+            state->anim.set_character(state->loaded ? &state->character : nullptr);
+    }
+    // The chosen template's gestures, fitted before the step is done.
+    marker_fit FitToRecording(int length_ms) override {
+        return after_.loaded ? FitAnimToRecording(after_.anim, length_ms) : marker_fit{};
     }
     void Do() override {
         CAction::Do();
@@ -279,8 +286,9 @@ void CPhonarcDocFlash::SetCharacterState(character_state state) {
     RefreshViews();
 }
 
-std::unique_ptr<CAction> CPhonarcDocFlash::ReadImportedSections(const sync_results_file& file,
-                                                                std::istream& in, std::ostream& errors) {
+std::unique_ptr<sections_action> CPhonarcDocFlash::ReadImportedSections(const sync_results_file& file,
+                                                                        std::istream& in,
+                                                                        std::ostream& errors) {
     std::optional<character_state> read = ReadSections(file, in, errors);
     // A template that does not load leaves the document's own: the imported file keeps its
     // sections, and the document's are not lost to it.
@@ -304,13 +312,19 @@ bool CPhonarcDocFlash::SelectCharacterTemplate(const std::string& path, std::ost
     ReadGestures(after, gestures, stopped);
     // The history takes the action over; the state it applies points at the document's copy.
     auto* action = new character_action(kTextSelectCharacter, this, CharacterState(), std::move(after));
-    action->Do();
     // The line counts from the start of the document's gesture section, not of the template.
+    std::string said;
     if (!stopped.str().empty())
-        LogText((path_name().empty() ? "" : path_name() + ":\n") +
-                "Reading the gesture section into the template " + path + ":\n" + stopped.str() +
-                "The gestures from that line on were left out; Edit > Undo " + kTextSelectCharacter +
-                " gives them back.\n");
+        said = "Reading the gesture section into the template " + path + ":\n" + stopped.str() +
+               "The gestures from that line on were left out; Edit > Undo " + kTextSelectCharacter +
+               " gives them back.\n";
+    // Gestures kept from a template that did not load were never fitted to the recording.
+    if (audio()) {
+        const int length_ms = RecordingLengthMs(audio());
+        said += FitWarning(action->FitToRecording(length_ms), length_ms);
+    }
+    action->Do();
+    if (!said.empty()) LogText((path_name().empty() ? "" : path_name() + ":\n") + said);
     return true;
 }
 

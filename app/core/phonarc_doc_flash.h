@@ -68,8 +68,8 @@ public:
     explicit CPhonarcDocFlash(const document_host& host);
 
     bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) override;
-    std::unique_ptr<CAction> ReadImportedSections(const sync_results_file& file, std::istream& in,
-                                                  std::ostream& errors) override;
+    std::unique_ptr<sections_action> ReadImportedSections(const sync_results_file& file, std::istream& in,
+                                                          std::ostream& errors) override;
     bool WriteExtraSections(int unused, int flags, std::ostream& out) override;
     // The animation's gestures.
     marker_fit FitSectionsToRecording(int length_ms, multi_action* group) override;
@@ -132,7 +132,9 @@ private:
     std::optional<character_state> ReadSections(const sync_results_file& file, std::istream& in,
                                                 std::ostream& errors);
     // Reads a gesture section into the state's loaded template; every way gestures reach a
-    // template (opening, importing, choosing a template) passes here.
+    // template (opening, importing, choosing a template) passes here. Their fit to the recording
+    // (FitAnimToRecording) follows where its length is known: opening fits the document's
+    // animation, importing and choosing a template fit the step's before it is done.
     static void ReadGestures(character_state& state, std::istream& section, std::ostream& errors);
     // The faults of a template that did not load, as a message box shows them.
     std::string TemplateFaultsForMessageBox(const std::string& faults);

@@ -492,19 +492,26 @@ TEST_F(FlashDocumentTest, UndoOfTheTemplateChoiceGivesBackTheKeptSections) {
 }
 
 // A line that stops the reading of the kept section into the chosen template is named in the
-// Output Window; Undo gives back the lines past it.
-TEST_F(FlashDocumentTest, KeptGestureLineTheChosenTemplateStopsAtIsNamed) {
+// Output Window, and the gestures read are fitted to the recording as an opened file's are; Undo
+// gives back the section as it was.
+TEST_F(FlashDocumentTest, KeptGesturesReadIntoTheChosenTemplateAreFittedAndAStopIsNamed) {
     const std::string gestures =
-        "gesture 100 900 128 0 wave|idle\nwiggle 1 2\ngesture 1200 1800 384 0 point|talk\n";
+        "gesture 100 900 128 0 wave|idle\ngesture 1500 3000 384 0 point|talk\nwiggle 1 2\n"
+        "gesture 3000 4000 384 0 point|talk\n";
     auto doc =
         Open(Results("character " + (dir_ / "missing.swf").string() + "\nend_character_info\n" + gestures));
     ASSERT_TRUE(doc && !doc->HasTemplate());
     log_.text.clear();
     prompts_.files = {kTemplate.string()};
     ASSERT_TRUE(doc->OnSelectCharacter());
-    EXPECT_EQ(doc->GetAnim()->get_gestures()->size(), 1u);
+    const gesture_marker_list& g = *doc->GetAnim()->get_gestures();
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[1].end, RecordingLengthMs(doc->audio()));
     EXPECT_NE(log_.text.find("Reading the gesture section into the template " + kTemplate.string() +
-                             ":\nError: Line[2]: unrecognized marker 'wiggle'\n"),
+                             ":\nError: Line[3]: unrecognized marker 'wiggle'\n"),
+              std::string::npos)
+        << log_.text;
+    EXPECT_NE(log_.text.find("markers reach 3.000 s, past the end of the recording at 2.010 s"),
               std::string::npos)
         << log_.text;
     EXPECT_TRUE(prompts_.messages.empty());
