@@ -184,6 +184,25 @@ protected:
     fake_frame frame_;
 };
 
+// A new user's first file: every bundled results file opens, as the program opens it, with its
+// recording and script and nothing said in the Output Window (no marker cut to fit the recording).
+TEST_F(FlashDocumentTest, EveryBundledResultsFileOpensWithAnEmptyLog) {
+    int opened = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kSpeech)) {
+        if (entry.path().extension() != ".zuvo") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        log_.text.clear();
+        auto doc = Open(entry.path());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(log_.text, "");
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+        EXPECT_FALSE(doc->results_file().script_text.empty());
+        EXPECT_FALSE(doc->track(1).phonemes.empty());
+        ++opened;
+    }
+    EXPECT_EQ(opened, 10);
+}
+
 TEST_F(FlashDocumentTest, OpensBothSectionsAndSavesThemBackEqual) {
     const std::string sections = "CHARACTER " + kTemplate.string() + "\nframe_rate 24\nend_character_info\n" + kGestures;
     auto doc = Open(Results(sections));
