@@ -18,12 +18,13 @@
 #include <string_view>
 
 #include "app/core/prompts.h"
+#include "app/core/script_text.h"
 #include "engine/api/error_messages.h"
 #include "engine/audio/default_audio_readers.h"
 #include "engine/audio/wav_reader_stream.h"
-#include "engine/text/text_encoding.h"
 #include "engine/util/error_codes.h"
 #include "engine/util/file_utils.h"
+#include "engine/util/string_utils.h"
 #include "platform/fp_guard.h"
 #include "platform/ordinary_file.h"
 
@@ -252,22 +253,37 @@ public:
     explicit phn_records(std::streambuf* in) : in_(in) {}
 
     // The next record; false at the end, or at the first record without its three fields (a
-    // number that is none or does not fit an int). A longer label is cut to its first max_label
-    // characters.
+    // number that is none or does not fit an int, a NUL byte), which stopped() then names. A
+    // longer label is cut to its first max_label characters.
     bool next(int* start, int* end, std::string* label, int* line, size_t max_label) {
-        if (!number(start)) return false;
+        if (skip_blanks() == EOF) return false;
+        record_line_ = line_;
+        if (!number(start, "start")) return false;
         *line = start_line_;
-        if (!number(end)) return false;
+        if (!number(end, "end")) return false;
         int c = skip_blanks();
-        if (c == EOF) return false;
+        if (c == EOF) return stop("the record ends before its label", record_line_);
         label->clear();
         for (; c != EOF && !std::isspace(c); c = next_char()) {
+            if (c == '\0') return stop(kNulReason);
             if (label->size() < max_label) label->push_back(static_cast<char>(c));
         }
         return true;
     }
 
+    // Why reading stopped before the end of the file, and on which line; empty when it did not.
+    const std::string& stopped() const { return stopped_; }
+    int stopped_line() const { return stopped_line_; }
+
 private:
+    static constexpr const char* kNulReason = "a NUL byte: binary data or text wider than 8 bits";
+
+    bool stop(std::string why, int line = 0) {
+        stopped_ = std::move(why);
+        stopped_line_ = line > 0 ? line : line_;
+        return false;
+    }
+
     // The first character after the blanks, not taken.
     int skip_blanks() {
         int c = in_->sgetc();
@@ -280,24 +296,41 @@ private:
     // Takes the character looked at and looks at the next.
     int next_char() { return in_->snextc(); }
 
-    bool number(int* out) {
+    // The field that is no number, for the log: up to the next blank, as far as a message shows.
+    bool stop_at_field(int c, const char* field) {
+        std::string text;
+        for (; c != EOF && !std::isspace(c) && text.size() <= 40; c = next_char()) text.push_back(static_cast<char>(c));
+        const auto starts = [&](std::string_view mark) { return text.compare(0, mark.size(), mark) == 0; };
+        if (starts("\xEF\xBB\xBF")) return stop("a byte-order mark, which a phoneme file does not hold");
+        if (starts("\xFF\xFE") || starts("\xFE\xFF")) return stop("UTF-16 text, where a phoneme file is 8-bit text");
+        if (text.find('\0') != std::string::npos) return stop(kNulReason);
+        return stop(QuoteForMessage(text) + " is no " + field + " sample position");
+    }
+
+    bool number(int* out, const char* field) {
         int c = skip_blanks();
         start_line_ = line_;
+        if (c == EOF) return stop(std::string("the record ends before its ") + field + " sample position", record_line_);
+        std::string digits;
         bool negative = false;
         if (c == '+' || c == '-') {
             negative = c == '-';
+            digits.push_back(static_cast<char>(c));
             c = next_char();
         }
-        if (c == EOF || !std::isdigit(c)) return false;
+        if (c == EOF || !std::isdigit(c)) return stop_at_field(c, field);
         // Gathered as a negative value, whose range holds INT_MIN.
         long long value = 0;
         bool fits = true;
         for (; c != EOF && std::isdigit(c); c = next_char()) {
             if (fits) value = value * 10 - (c - '0');
             if (value < static_cast<long long>(INT_MIN)) fits = false;
+            if (digits.size() <= 40) digits.push_back(static_cast<char>(c));
         }
         if (!negative) value = -value;
-        if (!fits || value > INT_MAX) return false;
+        if (!fits || value > INT_MAX)
+            return stop("the " + std::string(field) + " sample position " + digits +
+                        (digits.size() > 40 ? "..." : "") + " does not fit 32 bits");
         *out = static_cast<int>(value);
         return true;
     }
@@ -305,6 +338,9 @@ private:
     std::streambuf* in_;
     int line_ = 1;
     int start_line_ = 1;
+    int record_line_ = 1;
+    std::string stopped_;
+    int stopped_line_ = 0;
 };
 
 // The ".phn" file beside a recording: sample positions of the 16 kHz audio, each phoneme at 75.
@@ -357,6 +393,10 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
         return false;
     }
     std::string lines;
+    // Named as the results reader names the record it stopped at: the phonemes after it are lost.
+    if (!records.stopped().empty())
+        lines += "Error: Line[" + std::to_string(records.stopped_line()) + "]: " + records.stopped() +
+                 "; reading stopped there.\n";
     if (reversed > 0) {
         lines += "Warning: " + first_reversed + ": left out";
         if (reversed > 1) lines += " (" + std::to_string(reversed - 1) + " more like it)";
@@ -433,10 +473,30 @@ bool FindAudioForResults(const document_host& host, const std::string& results_p
     return true;
 }
 
-std::string ReadScript(const std::string& path) {
-    std::string text;
-    if (!ReadScriptFile(path, &text, nullptr)) return "";
-    return text;
+// The script at path, through the reader Open Text Transcription uses. A missing file is no
+// fault; one that is there but unreadable or no text is named in the log and gives no script, so
+// the editor never fills with a recording's bytes. *tried keeps the path, so that the same file
+// named twice (the results file's script is the one beside the recording) is read and named once.
+std::string ReadScript(const std::string& path, std::string* tried, std::vector<std::string>* report) {
+    std::error_code ec;
+    if (path.empty() || (!tried->empty() && (*tried == path || fs::equivalent(*tried, path, ec)))) return "";
+    *tried = path;
+    bool missing = false;
+    UnopenableFileText(path, &missing);
+    if (missing) return "";
+    std::string text, why;
+    switch (ReadScriptText(path, &text, &why)) {
+        case script_file_read::read:
+            return text;
+        case script_file_read::unreadable:
+            report->push_back(path + ":\nWarning: the script could not be read: " + ReasonWithoutPath(why, path) +
+                              ".\n");
+            break;
+        case script_file_read::not_text:
+            report->push_back(path + ":\nWarning: the script was not read: this is not a text file: " + why + ".\n");
+            break;
+    }
+    return "";
 }
 
 // Gives a list no more room than its markers take, moving them over in steps that each ask the
@@ -468,6 +528,7 @@ bool TrimTrackLists(app_sync_results* t, CProgress* progress) {
 bool OpenInto(const document_opener& opener, opened_document* opened, std::string* reader_report) {
     const std::string& path = opened->path;
     sync_results_file& file = opened->file;
+    std::string script_tried;
     if (IsResultsPath(path)) {
         results_read read;
         {
@@ -490,13 +551,14 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
         }
         if (!FindAudioForResults(*opener.host, path, &file, &opened->relinked, &opened->failure))
             return false;
-        if (file.script_text.empty() && !file.text_file_path.empty())
-            file.script_text = ReadScript(file.text_file_path);
+        if (file.script_text.empty())
+            file.script_text = ReadScript(file.text_file_path, &script_tried, &opened->report);
         opened->from_results = true;
     } else {
         file.audio_path = path;
     }
-    if (file.script_text.empty()) file.script_text = ReadScript(WithoutExtension(file.audio_path) + ".txt");
+    if (file.script_text.empty())
+        file.script_text = ReadScript(WithoutExtension(file.audio_path) + ".txt", &script_tried, &opened->report);
     loaded_audio loaded = LoadAudio(*opener.host, file.audio_path);
     if (!loaded.audio) {
         opened->failure = loaded.why;

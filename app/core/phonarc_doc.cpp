@@ -305,7 +305,17 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     request.open = true;
     const std::optional<std::string> chosen = host_.prompts->ChooseFile(request);
     if (!chosen) return;
-    const document_opener opener = Opener();
+    document_opener opener = Opener();
+    std::unique_ptr<sections_action> sections;
+    opener.read_results = [this, &sections](sync_results_file& f, std::istream& in, std::ostream& errors) {
+        const bool read = CPhonarcDoc::ReadResults(f, in, errors);
+        sections = ReadImportedSections(f, in, errors);
+        return read;
+    };
+    // What the file brings beside the track is fitted in its step; the document's own is not touched.
+    opener.fit_sections = [&sections](int length_ms) {
+        return sections ? sections->FitToRecording(length_ms) : marker_fit{};
+    };
     sync_results_file file;
     results_read read;
     {
@@ -354,7 +364,12 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     // Cancelled while its keys were built: nothing is imported, as when cancelled while reading.
     if (cancelled) return;
     if (!report.empty()) LogText(*chosen + ":\n" + report);
-    CommitTrackEdit("Import", file.results, GetRecognitionTrack(), -1, -1);
+    multi_action* group = nullptr;
+    if (sections) {
+        group = new multi_action("Import", this);
+        group->Add(sections.release());
+    }
+    CommitTrackEdit("Import", file.results, GetRecognitionTrack(), -1, -1, group);
     if (read.read) return;
     ShowMessage("Sorry, " + *chosen + " could not be read to the end" + stopped +
                 "\n\nThe markers read before that line were imported. Edit > Undo Import gives back the markers "

@@ -184,6 +184,25 @@ protected:
     fake_frame frame_;
 };
 
+// A new user's first file: every bundled results file opens, as the program opens it, with its
+// recording and script and nothing said in the Output Window (no marker cut to fit the recording).
+TEST_F(FlashDocumentTest, EveryBundledResultsFileOpensWithAnEmptyLog) {
+    int opened = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kSpeech)) {
+        if (entry.path().extension() != ".zuvo") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        log_.text.clear();
+        auto doc = Open(entry.path());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(log_.text, "");
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+        EXPECT_FALSE(doc->results_file().script_text.empty());
+        EXPECT_FALSE(doc->track(1).phonemes.empty());
+        ++opened;
+    }
+    EXPECT_EQ(opened, 10);
+}
+
 TEST_F(FlashDocumentTest, OpensBothSectionsAndSavesThemBackEqual) {
     const std::string sections = "CHARACTER " + kTemplate.string() + "\nframe_rate 24\nend_character_info\n" + kGestures;
     auto doc = Open(Results(sections));
@@ -442,6 +461,128 @@ TEST_F(FlashDocumentTest, TemplateThatMemoryCannotHoldIsLeftOutNotFatal) {
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The sections kept for a template that did not load are the document's until the user chooses
+// another template: Undo of that choice gives them back as they were, Redo reads them into the
+// chosen template again, and every save between writes what the document then holds.
+TEST_F(FlashDocumentTest, UndoOfTheTemplateChoiceGivesBackTheKeptSections) {
+    const fs::path broken = dir_ / "broken.swf";
+    std::ofstream(broken, std::ios::binary) << "FWS\x06 not a movie";
+    for (const fs::path& kept : {dir_ / "missing.swf", broken}) {
+        SCOPED_TRACE(kept);
+        const std::string sections =
+            "character " + kept.string() +
+            "\nswf6_compress 0\naudio_bitrate 24\nno_ambients\nend_character_info\n" + kGestures;
+        auto doc = Open(Results(sections));
+        ASSERT_TRUE(doc && !doc->HasTemplate());
+        const fs::path saved = dir_ / "saved.zuvo";
+        const auto saved_sections = [&] {
+            EXPECT_TRUE(doc->OnSaveDocument(saved.string()));
+            return Sections(ReadFile(saved));
+        };
+
+        prompts_.files = {kTemplate.string()};
+        ASSERT_TRUE(doc->OnSelectCharacter());
+        const std::string chosen =
+            "character " + kTemplate.string() +
+            "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nno_ambients\nend_character_info\n" +
+            kGestures;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(doc->HasTemplate());
+            EXPECT_EQ(doc->character_path(), kTemplate.string());
+            const gesture_marker_list& g = *doc->GetAnim()->get_gestures();
+            ASSERT_EQ(g.size(), 2u);
+            EXPECT_GE(g[1].clip_index, 0);
+            EXPECT_EQ(doc->character()->get_gestures()[g[1].clip_index].gesture, "point");
+            EXPECT_TRUE(frame_.bar);
+            EXPECT_EQ(saved_sections(), chosen);
+
+            doc->OnEditUndo();
+            EXPECT_FALSE(doc->HasTemplate());
+            EXPECT_FALSE(frame_.bar);
+            EXPECT_EQ(doc->character_path(), kept.string());
+            EXPECT_EQ(doc->kept_gesture_section(), kGestures);
+            EXPECT_EQ(saved_sections(), sections);
+            doc->OnEditRedo();
+        }
+    }
+}
+
+// A line that stops the reading of the kept section into the chosen template is named in the
+// Output Window, and the gestures read are fitted to the recording as an opened file's are; Undo
+// gives back the section as it was.
+TEST_F(FlashDocumentTest, KeptGesturesReadIntoTheChosenTemplateAreFittedAndAStopIsNamed) {
+    const std::string gestures =
+        "gesture 100 900 128 0 wave|idle\ngesture 1500 3000 384 0 point|talk\nwiggle 1 2\n"
+        "gesture 3000 4000 384 0 point|talk\n";
+    auto doc =
+        Open(Results("character " + (dir_ / "missing.swf").string() + "\nend_character_info\n" + gestures));
+    ASSERT_TRUE(doc && !doc->HasTemplate());
+    log_.text.clear();
+    prompts_.files = {kTemplate.string()};
+    ASSERT_TRUE(doc->OnSelectCharacter());
+    const gesture_marker_list& g = *doc->GetAnim()->get_gestures();
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[1].end, RecordingLengthMs(doc->audio()));
+    EXPECT_NE(log_.text.find("Reading the gesture section into the template " + kTemplate.string() +
+                             ":\nError: Line[3]: unrecognized marker 'wiggle'\n"),
+              std::string::npos)
+        << log_.text;
+    EXPECT_NE(log_.text.find("markers reach 3.000 s, past the end of the recording at 2.010 s"),
+              std::string::npos)
+        << log_.text;
+    EXPECT_TRUE(prompts_.messages.empty());
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->kept_gesture_section(), gestures);
+}
+
+// Importing a results file that names a template changes the document's template and gestures
+// with its markers, as one Import step that Undo takes back whole. A template that does not load
+// leaves the document's own as it was.
+TEST_F(FlashDocumentTest, ImportedSectionsAreOneStepWithTheMarkers) {
+    const std::string base = ReadFile(kSpeech / (std::string(kBase) + ".zuvo"));
+    const std::string missing = (dir_ / "missing.swf").string();
+    const std::string kept =
+        "character " + missing + "\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + kGestures;
+    const std::string loaded = "character " + kTemplate.string() +
+                               "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" +
+                               kGestures;
+    const std::string one = "gesture 300 1000 128 0 wave|idle\n";
+    struct Case {
+        std::string opened;    // the document's sections
+        std::string imported;  // the imported file's
+        std::string after;     // saved after the import
+    };
+    const Case cases[] = {
+        {kept, "character " + kTemplate.string() + "\nend_character_info\n" + one,
+         "character " + kTemplate.string() +
+             "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + one},
+        {loaded, "character " + missing + "\nend_character_info\n" + one, loaded},
+    };
+    const fs::path imported = dir_ / "import.txt";
+    const fs::path saved = dir_ / "saved.zuvo";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imported);
+        auto doc = Open(Results(c.opened));
+        ASSERT_TRUE(doc);
+        std::ofstream(imported, std::ios::binary) << base << c.imported;
+        prompts_.files = {imported.string()};
+        doc->OnImportSyncMarkers();
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+        EXPECT_EQ(doc->UpdateUndo().text, "Undo Import\tCtrl+Z");
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+            EXPECT_EQ(Sections(ReadFile(saved)), c.after);
+            doc->OnEditUndo();
+            EXPECT_FALSE(doc->UpdateUndo().enabled);
+            ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+            EXPECT_EQ(Sections(ReadFile(saved)), c.opened);
+            EXPECT_EQ(doc->HasTemplate(), c.opened == loaded);
+            doc->OnEditRedo();
+        }
+    }
 }
 
 TEST_F(FlashDocumentTest, NoSectionsWithoutCharacter) {
