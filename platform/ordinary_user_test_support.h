@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -69,6 +70,35 @@ inline void Run(const std::function<void()>& body, const std::vector<gid_t>& gro
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the part run as user " << (TestsRunAsRoot() ? kUid : ::geteuid())
                                       << " failed (see above)";
+}
+
+// For a test whose whole program must be the ordinary user's (a window toolkit's threads do not
+// survive a fork): as root, runs this very test again in a new process of the test program as
+// kUid, fails the test here when that run fails, and returns true: the caller returns then.
+// Otherwise (an ordinary user, or the new process itself) returns false: the test goes on.
+inline bool RerunAsOrdinaryUser() {
+    if (!TestsRunAsRoot()) return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char program[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+    EXPECT_GT(length, 0);
+    if (length <= 0) return true;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    EXPECT_NE(child, -1);
+    if (child == -1) return true;
+    if (child == 0) {
+        const gid_t group = kGid;
+        if (::setgroups(1, &group) == 0 && ::setgid(kGid) == 0 && ::setuid(kUid) == 0)
+            ::execl(program, program, filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(3);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the test run as user " << kUid << " failed (see above), status " << status;
+    return true;
 }
 
 }  // namespace ordinary_user
