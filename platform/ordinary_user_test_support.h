@@ -92,6 +92,9 @@ inline bool RerunAsOrdinaryUser() {
         const gid_t group = kGid;
         if (::setgroups(1, &group) == 0 && ::setgid(kGid) == 0 && ::setuid(kUid) == 0)
             ::execl(program, program, filter.c_str(), static_cast<char*>(nullptr));
+        // The test program, or a folder on its way, is out of the ordinary user's reach.
+        static const char kFailed[] = "the test program cannot be run as an ordinary user\n";
+        (void)!::write(2, kFailed, sizeof kFailed - 1);
         ::_exit(3);
     }
     int status = 0;
