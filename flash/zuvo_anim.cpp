@@ -457,7 +457,8 @@ bool FZuvoAnim::move_gesture_end(uint32_t id, int ms) {
         if (!(ms > g.start + frame_period())) return false;
         g.end = ms;
     } else if (ms > g.end) {
-        const bool crowded = i + 1 < static_cast<int>(gestures_.size()) && gestures_[i + 1].start <= ms + 1500;
+        const bool crowded =
+            i + 1 < static_cast<int>(gestures_.size()) && gestures_[i + 1].start <= ms + kNeighbourGap;
         if (!crowded) g.end = ms;
     }
     normalise(gestures_);
@@ -471,11 +472,28 @@ bool FZuvoAnim::move_gesture_start(uint32_t id, int ms) {
     FGesture& g = gestures_[i];
     if (!(g.end > ms + frame_period())) return false;
     if (ms < g.start) {
-        const bool crowded = i > 0 && gestures_[i - 1].end >= ms - 1500;
+        const bool crowded = i > 0 && gestures_[i - 1].end >= ms - kNeighbourGap;
         if (!crowded) g.start = ms;
     } else {
         g.start = ms;
     }
+    normalise(gestures_);
+    rebuild_tweens(gestures_);
+    return true;
+}
+
+// Both edges at once: moved one after the other, the leading one could be refused while the
+// trailing one moves, and a move would change the gesture's length.
+bool FZuvoAnim::move_gesture(uint32_t id, int delta) {
+    const int i = gestures_.index_of_id(id);
+    if (i < 0 || delta == 0) return false;
+    const FGesture& g = gestures_[i];
+    int room = delta;
+    if (delta > 0 && i + 1 < static_cast<int>(gestures_.size()))
+        room = std::min(room, gestures_[i + 1].start - kNeighbourGap - 1 - g.end);
+    if (delta < 0) room = std::max(room, i > 0 ? gestures_[i - 1].end + kNeighbourGap + 1 - g.start : -g.start);
+    if ((delta > 0 && room <= 0) || (delta < 0 && room >= 0)) return false;
+    gestures_.move(&gestures_[i], room);
     normalise(gestures_);
     rebuild_tweens(gestures_);
     return true;

@@ -56,6 +56,11 @@ public:
     bool set_gesture_clip(uint32_t id, int clip);
     bool move_gesture_start(uint32_t id, int ms);
     bool move_gesture_end(uint32_t id, int ms);
+    // Moves the gesture whole, keeping its length, by delta or as much of it as the edge moves
+    // allow its leading edge (they keep an edge this far from the neighbour it moves towards);
+    // false, with nothing changed, when it cannot move that way at all.
+    bool move_gesture(uint32_t id, int delta);
+    static constexpr int kNeighbourGap = 1500;
 
     // The gesture section of the results file: an optional "frame_rate" line, then per gesture a
     // "gesture" line, or one "tween" line per step and its "tween_end" line. Reading appends to

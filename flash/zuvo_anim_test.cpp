@@ -363,8 +363,16 @@ TEST_F(AnimTest, RandomEditSequencesKeepTheTrackWellFormed) {
                 }
             } else if (op == 4 || op == 5) {
                 if (uint32_t id = any_id()) anim.move_gesture_start(id, list()[list().index_of_id(id)].start + uniform(-3000, 3000));
-            } else if (op == 6 || op == 7) {
+            } else if (op == 6) {
                 if (uint32_t id = any_id()) anim.move_gesture_end(id, list()[list().index_of_id(id)].end + uniform(-3000, 3000));
+            } else if (op == 7) {
+                if (uint32_t id = any_id()) {
+                    const FGesture before = list()[list().index_of_id(id)];
+                    anim.move_gesture(id, uniform(-3000, 3000));
+                    const int at = list().index_of_id(id);
+                    ASSERT_GE(at, 0);
+                    EXPECT_EQ(list()[at].end - list()[at].start, before.end - before.start) << "moved whole";
+                }
             } else if (op == 8) {
                 if (uint32_t id = any_id()) {
                     EXPECT_TRUE(anim.delete_gesture(id));

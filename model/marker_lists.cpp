@@ -3,6 +3,7 @@
 #include "model/marker_lists.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
 
@@ -172,6 +173,56 @@ bool og_marker_list::move_start(og_marker* m, int new_start) {
 }
 
 bool og_marker_list::move(og_marker* m, int delta) { return move_by(*this, m, delta); }
+
+// The pushes of move_end walked without moving anything. A pushed word f goes to [b, b + half],
+// b being the end plus the halves of the words pushed before it: b grows with the end, so an end
+// lowered for one word keeps every word pushed before it within the recording.
+int og_marker_list::held_end(const og_marker* m, int new_end, const recording_bounds& bounds) const {
+    if (!m) return new_end;
+    const size_t i = static_cast<size_t>(m - data());
+    const int length = bounds.length();
+    int end = new_end;
+    int halves = 0;
+    for (size_t j = i + 1; j < size(); ++j) {
+        const og_marker& f = (*this)[j];
+        if (end + halves <= f.start) break;  // the push stops before f
+        const int half = (f.end - f.start) / 2;
+        const int furthest = length > 0 ? length - half : INT_MAX;
+        if (furthest <= f.start) {  // f has no room: stop where the push would reach it
+            end = f.start - halves;
+            break;
+        }
+        end = std::min(end, furthest - halves);
+        halves += half;
+    }
+    // An end still before 0 would push the next word there: it pushes nothing.
+    if (end < 0 && i + 1 < size()) end = std::min(end, (*this)[i + 1].start);
+    const bool back = new_end >= m->end ? end < m->end : end != new_end;
+    return back ? m->end : end;
+}
+
+// As held_end, for the words move_start pushes back: p goes to [b - half, b].
+int og_marker_list::held_start(const og_marker* m, int new_start, const recording_bounds& bounds) const {
+    if (!m) return new_start;
+    const size_t i = static_cast<size_t>(m - data());
+    if (i == 0 || new_start >= m->start) return new_start;  // nothing is pushed
+    int start = new_start;
+    int halves = 0;
+    for (size_t j = i; j-- > 0;) {
+        const og_marker& p = (*this)[j];
+        if (p.end <= start - halves) break;
+        const int half = (p.end - p.start) / 2;
+        if (half >= p.end) {  // no room for p after 0
+            start = p.end + halves;
+            break;
+        }
+        start = std::max(start, half + halves);
+        halves += half;
+    }
+    // A start still past the recording's end would push the word before it there: it pushes nothing.
+    if (bounds.length() > 0 && start > bounds.length()) start = std::max(start, (*this)[i - 1].end);
+    return start > m->start ? m->start : start;
+}
 
 // ---- events ----
 

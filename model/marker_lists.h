@@ -13,6 +13,7 @@
 #include "model/og_marker.h"
 #include "model/phn_env_marker.h"
 #include "model/phn_marker.h"
+#include "model/recording_bounds.h"
 
 class ISyncResultsCollection;
 
@@ -245,6 +246,13 @@ public:
     bool move_start(og_marker* m, int new_start);
     bool move_end(og_marker* m, int new_end);
     bool move(og_marker* m, int delta);
+
+    // How far move_end (move_start) may take m's edge towards the time asked when every word it
+    // pushes is to lie within the recording with its pushed length: a word that would not fit
+    // stops the drag where the push would reach it. Lies between m's edge and the time asked; m's
+    // own edge when nothing fits.
+    int held_end(const og_marker* m, int new_end, const recording_bounds& bounds) const;
+    int held_start(const og_marker* m, int new_start, const recording_bounds& bounds) const;
 };
 
 // Punctuation and markup events. Moves re-sort the list instead of pushing neighbours.

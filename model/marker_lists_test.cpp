@@ -429,6 +429,52 @@ TEST(WordMoves, PushNeighboursAndHalveThem) {
     run_moves<og_marker_list>(cases, std::size(cases));
 }
 
+// A drag asks the list how far an edge may go before it moves it: each word the move pushes is to
+// lie within the recording with the half of its length the push leaves it.
+TEST(WordMoves, HeldWherePushedWordsWouldNotFitTheRecording) {
+    struct held_case {
+        const char* what;
+        std::initializer_list<item> own;
+        int index;
+        op kind;  // start or end
+        int asked, length, held;
+        const char* expected;
+    };
+    const held_case cases[] = {
+        {"the pushed word fits", {{"a", 0, 500}, {"b", 500, 800}}, 0, op::end, 600, 1000, 600, "a[0,600] b[600,750]"},
+        {"the pushed word stops at the end", {{"a", 0, 500}, {"b", 500, 800}}, 0, op::end, 990, 1000, 850,
+         "a[0,850] b[850,1000]"},
+        {"a chain of pushes", {{"a", 0, 500}, {"b", 500, 700}, {"c", 700, 900}}, 0, op::end, 950, 1000, 800,
+         "a[0,800] b[800,900] c[900,1000]"},
+        {"a word reaching past the end stops the push", {{"a", 0, 500}, {"b", 500, 900}, {"c", 900, 1100}}, 0,
+         op::end, 800, 1000, 700, "a[0,700] b[700,900] c[900,1100]"},
+        {"a word reaching past the end comes back when it fits", {{"a", 0, 500}, {"b", 500, 1200}}, 0, op::end, 700,
+         1000, 650, "a[0,650] b[650,1000]"},
+        {"no recording bounds nothing", {{"a", 0, 500}, {"b", 500, 800}}, 0, op::end, 2000, 0, 2000,
+         "a[0,2000] b[2000,2150]"},
+        {"an end left before 0 pushes nothing", {{"a", -500, -100}, {"b", -100, 300}}, 0, op::end, -50, 1000, -100,
+         "a[-500,-100] b[-100,300]"},
+        {"the pushed word keeps its half at 0", {{"a", 0, 100}, {"b", 100, 200}}, 1, op::start, 20, 1000, 50,
+         "a[0,50] b[50,200]"},
+        {"a chain of pushes to 0", {{"a", 0, 100}, {"b", 100, 300}, {"c", 300, 400}}, 2, op::start, 10, 1000, 150,
+         "a[0,50] b[50,150] c[150,400]"},
+        {"a start left past the end pushes nothing", {{"a", 900, 1300}, {"b", 1300, 1500}}, 1, op::start, 1100, 1000,
+         1300, "a[900,1300] b[1300,1500]"},
+        {"a start moving right pushes nothing", {{"a", 0, 100}, {"b", 100, 200}}, 1, op::start, 150, 1000, 150,
+         "a[0,100] b[150,200]"},
+    };
+    for (const held_case& c : cases) {
+        og_marker_list list = make<og_marker_list>(c.own);
+        og_marker* m = &list[c.index];
+        const recording_bounds bounds(c.length);
+        const bool end = c.kind == op::end;
+        const int held = end ? list.held_end(m, c.asked, bounds) : list.held_start(m, c.asked, bounds);
+        EXPECT_EQ(held, c.held) << c.what;
+        if (held != (end ? m->end : m->start)) end ? list.move_end(m, held) : list.move_start(m, held);
+        EXPECT_EQ(describe(list), c.expected) << c.what;
+    }
+}
+
 TEST(PhonemeMoves, NeighbourRules) {
     const move_case cases[] = {
         {"end of the last phoneme", {{"a", 0, 100}}, 0, op::end, 150, true, "a[0,150]"},

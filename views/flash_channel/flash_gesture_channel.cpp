@@ -176,16 +176,9 @@ void CMXChannelSWFGestures::OnMouseMove(int x, int y, uint32_t) {
     } else if (dragKind_ == kEndEdge) {
         working_.move_gesture_end(grabbedId_, bounds.drag_edge(grabEnd_, ms));
     } else {
-        // The whole gesture follows the pointer from where it was grabbed; the edge that leads
-        // moves first so the gesture never turns inside out.
-        const int d = bounds.drag_shift(grabMs_, ms, grabStart_, grabEnd_);
-        if (d > 0) {
-            working_.move_gesture_end(grabbedId_, grabEnd_ + d);
-            working_.move_gesture_start(grabbedId_, grabStart_ + d);
-        } else if (d < 0) {
-            working_.move_gesture_start(grabbedId_, grabStart_ + d);
-            working_.move_gesture_end(grabbedId_, grabEnd_ + d);
-        }
+        // The whole gesture follows the pointer from where it was grabbed, as far as the
+        // recording and its neighbours let it, keeping its length.
+        working_.move_gesture(grabbedId_, bounds.drag_shift(grabMs_, ms, grabStart_, grabEnd_));
     }
     lastX_ = x;
     lastY_ = y;

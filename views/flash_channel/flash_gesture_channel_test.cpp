@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "app/core/document_open.h"
 #include "app/core/document_test_support.h"
@@ -175,6 +176,55 @@ TEST_F(FlashChannelTest, ControlDragMovesTheWholeGesture) {
     EXPECT_EQ(g->start, 1300);
     EXPECT_EQ(g->end, 1900);
     EXPECT_EQ(doc_->UpdateUndo().text, "Undo Move\tCtrl+Z");
+}
+
+// A gesture moved whole keeps its length: it goes as far towards its neighbour as an edge move
+// would let its leading edge go (1.5 s short of the neighbour), and no further; where it cannot
+// move at all nothing changes and no step is made.
+TEST_F(FlashChannelTest, ControlDragMovesBothEdgesOrNeither) {
+    struct Span {
+        int start, end;
+    };
+    struct Case {
+        const char* what;
+        Span wave, point;
+        bool dragWave;  // else the point gesture
+        int dx;
+        Span want;
+    };
+    const Case cases[] = {
+        {"right, 300 ms short of the next", {100, 900}, {1200, 1800}, true, 60, {100, 900}},
+        {"right, held 1501 ms short of the next", {100, 300}, {1900, 2000}, true, 200, {199, 399}},
+        {"right, within the room", {100, 300}, {1900, 2000}, true, 50, {150, 350}},
+        {"left, held 1501 ms after the previous", {100, 300}, {1900, 2000}, false, -300, {1801, 1901}},
+        {"left, with no gesture before", {100, 900}, {1200, 1800}, true, -60, {40, 840}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FZuvoAnim anim = *doc_->GetAnim();
+        gesture_marker_list& list = *anim.get_gestures();
+        list.clear();
+        for (const auto& [span, pose, name] : {std::tuple{c.wave, "idle", "wave"}, std::tuple{c.point, "talk", "point"}}) {
+            FGesture g(kGestureUserClip, span.start, span.end, 100.0f);
+            g.pose_name = pose;
+            g.gesture_name = name;
+            g.update_label();
+            list.push_back(g);
+        }
+        doc_->CommitAnim("Edit", anim);
+        const Span from = c.dragWave ? c.wave : c.point;
+        const uint32_t id = Gestures()[c.dragWave ? 0 : 1].id;
+        const int grab = (from.start + from.end) / 2;
+        ASSERT_TRUE(channel_->OnLButtonDown(X(grab), 120, kMouseControl));
+        channel_->OnMouseMove(X(grab + c.dx), 120, kMouseControl);
+        channel_->OnLButtonUp(X(grab + c.dx), 120, kMouseControl);
+        const int at = Gestures().index_of_id(id);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(Gestures()[at].start, c.want.start);
+        EXPECT_EQ(Gestures()[at].end, c.want.end);
+        const bool moved = c.want.start != from.start;
+        EXPECT_EQ(doc_->UpdateUndo().text, moved ? "Undo Move\tCtrl+Z" : "Undo Edit\tCtrl+Z");
+    }
 }
 
 TEST_F(FlashChannelTest, AddingNeedsASelectionAndTakesItsSpan) {

@@ -322,7 +322,6 @@ void CMXSpanChannel::OnMouseMove(int x, int y, uint32_t) {
     } else {
         MoveEnd(grabbedId, bounds.drag_edge(grabbed->end, ms));
     }
-    KeepPushedWithin(bounds);
     lastX = x;
     lastY = y;
     // A marker dragged straight out of the band is gone although the time did not change.
@@ -385,19 +384,35 @@ void CMXMarkerListChannel<List>::Erase(uint32_t id) {
     if (i >= 0) markers.erase(markers.begin() + i);
 }
 
-template <class List>
-void CMXMarkerListChannel<List>::KeepPushedWithin(const recording_bounds& bounds) {
-    // Words push their neighbours on, keeping half of each; those pushed past the recording end
-    // there. A marker that lay outside before the drag (a file made on a longer take) stays.
-    for (auto& m : Markers()) {
-        if (bounds.clamp(m.start) == m.start && bounds.clamp(m.end) == m.end) continue;
-        const int was = snapshot.index_of_id(m.id);
-        if (was < 0 || bounds.clamp(snapshot[was].start) != snapshot[was].start ||
-            bounds.clamp(snapshot[was].end) != snapshot[was].end)
-            continue;
-        m.set_start(bounds.clamp(m.start));
-        m.set_end(bounds.clamp(m.end));
-    }
+// Words push their neighbours on, keeping half of each: a drag goes only as far as the words it
+// pushes have room, so none is crushed at an end of the recording or pushed further out. An edge
+// held where it was leaves the list alone: the list would still push a word that overlaps it.
+template <>
+void CMXMarkerListChannel<og_marker_list>::MoveWhole(uint32_t id, int delta) {
+    og_marker_list& words = Markers();
+    og_marker* m = words.find_id(id);
+    if (!m) return;
+    const recording_bounds bounds = Bounds();
+    // The edge that leads pushes.
+    const int held = delta > 0 ? words.held_end(m, m->end + delta, bounds) - m->end
+                               : words.held_start(m, m->start + delta, bounds) - m->start;
+    if (held != 0) words.move(m, held);
+}
+template <>
+void CMXMarkerListChannel<og_marker_list>::MoveStart(uint32_t id, int ms) {
+    og_marker_list& words = Markers();
+    og_marker* m = words.find_id(id);
+    if (!m) return;
+    const int held = words.held_start(m, ms, Bounds());
+    if (held != m->start) words.move_start(m, held);
+}
+template <>
+void CMXMarkerListChannel<og_marker_list>::MoveEnd(uint32_t id, int ms) {
+    og_marker_list& words = Markers();
+    og_marker* m = words.find_id(id);
+    if (!m) return;
+    const int held = words.held_end(m, ms, Bounds());
+    if (held != m->end) words.move_end(m, held);
 }
 
 template <>

@@ -121,8 +121,6 @@ protected:
     virtual void MoveStart(uint32_t id, int ms) = 0;
     virtual void MoveEnd(uint32_t id, int ms) = 0;
     virtual void Erase(uint32_t id) = 0;
-    // Ends the markers a move pushed past the recording there.
-    virtual void KeepPushedWithin(const recording_bounds& bounds) = 0;
     virtual const char* UndoName() const = 0;
 
 private:
@@ -151,7 +149,6 @@ protected:
     void MoveStart(uint32_t id, int ms) override;
     void MoveEnd(uint32_t id, int ms) override;
     void Erase(uint32_t id) override;
-    void KeepPushedWithin(const recording_bounds& bounds) override;
     const char* UndoName() const override { return undoName_; }
 
 private:

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 #include "app/core/phonarc_doc.h"
 #include "app/core/profile_store.h"
@@ -227,7 +229,7 @@ TEST_F(MarkerViewTest, DragsStopAtTheRecordingsEndsAndTheSavedFileKeepsWithinIt)
         {kShowWords, "one", Qt::NoModifier, Start(1000), margin, 0, 2000},          // a start edge
         {kShowEvents, "nod", Qt::ControlModifier, X(400), margin, 0, 200},
         {kShowGestures, "wave", Qt::ControlModifier, X(9500), pastEnd, 9300, length},
-        {kShowWords, "near", Qt::NoModifier, End(9000), pastEnd, 8600, length},     // pushes "end" on
+        {kShowWords, "near", Qt::NoModifier, End(9000), pastEnd, 8600, 9700},       // pushes "end" on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -243,7 +245,8 @@ TEST_F(MarkerViewTest, DragsStopAtTheRecordingsEndsAndTheSavedFileKeepsWithinIt)
     }
     const marker_base* pushed = Find(kShowWords, "end");
     ASSERT_NE(pushed, nullptr);
-    EXPECT_EQ(pushed->end, length) << "a pushed word ends with the recording";
+    EXPECT_EQ(pushed->start, 9700) << "a pushed word keeps half of its length";
+    EXPECT_EQ(pushed->end, length) << "and ends with the recording";
 
     // The selection's end dragged past the recording stops at its last sample.
     const int y = Mid(kShowWaveform);
@@ -331,6 +334,65 @@ TEST_F(MarkerViewTest, MarkersPastTheEndFollowThePointerOnlyBack) {
             }
             EXPECT_EQ(m->start, wantStart);
             EXPECT_EQ(m->end, wantEnd);
+        }
+    }
+}
+
+// A word pushes the words it runs into on, halving them; a drag goes only as far as they have
+// room, so no pushed word is crushed at an end of the recording (where no press could grab it) or
+// pushed out past it.
+TEST_F(MarkerViewTest, PushedWordsKeepTheirLengthWithinTheRecording) {
+    const int length = 10000;
+    view->resize(815, 400);
+    view->ZoomOut();
+    const int pastEnd = X(length) + 60;
+    ASSERT_LT(pastEnd, view->width());
+    const auto Start = [&](int ms) { return Ms(X(ms)) >= ms ? X(ms) : X(ms) + 1; };
+    const auto End = [&](int ms) { return Ms(X(ms)) <= ms ? X(ms) : X(ms) - 1; };
+    const int inside = Ms(X(9200));
+    ASSERT_GT(inside, 9000);
+
+    struct Word {
+        const char* label;
+        int start, end;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Word> words;
+        Qt::KeyboardModifiers keys;
+        int grabX, toX;
+        std::vector<Word> want;
+    };
+    const Case cases[] = {
+        {"end edge past the end", {{"a", 8000, 9000}, {"b", 9000, 9600}}, Qt::NoModifier, End(9000), pastEnd,
+         {{"a", 8000, 9700}, {"b", 9700, length}}},
+        {"whole word past the end", {{"a", 8000, 9000}, {"b", 9000, 9600}}, Qt::ControlModifier, X(8500), pastEnd,
+         {{"a", 8700, 9700}, {"b", 9700, length}}},
+        {"on the recording, as the list pushes", {{"a", 8000, 9000}, {"b", 9000, 9600}}, Qt::NoModifier, End(9000),
+         X(9200), {{"a", 8000, inside}, {"b", inside, inside + 300}}},
+        {"a word across the end is not pushed out",
+         {{"a", 9000, 9800}, {"b", 9800, 9950}, {"c", 9950, 10100}}, Qt::ControlModifier, X(9400), X(9400) + 40,
+         {{"a", 9075, 9875}, {"b", 9875, 9950}, {"c", 9950, 10100}}},
+        {"start edge to 0", {{"b", 400, 1000}, {"a", 0, 400}}, Qt::NoModifier, Start(400), 2,
+         {{"a", 0, 200}, {"b", 200, 1000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_sync_results t = doc->track(1);
+        t.words.clear();
+        for (const Word& w : c.words) t.words.push_back(og_marker(w.start, w.end, w.label));
+        std::stable_sort(t.words.begin(), t.words.end(), [](const og_marker& x, const og_marker& y) { return x.start < y.start; });
+        doc->SetTrackResults(t, 1);
+        const int y = Mid(kShowWords);
+        QTest::mousePress(view.get(), Qt::LeftButton, c.keys, QPoint(c.grabX, y));
+        QTest::mouseMove(view.get(), QPoint((c.grabX + c.toX) / 2, y));
+        QTest::mouseMove(view.get(), QPoint(c.toX, y));
+        QTest::mouseRelease(view.get(), Qt::LeftButton, c.keys, QPoint(c.toX, y));
+        for (const Word& w : c.want) {
+            const marker_base* m = Find(kShowWords, w.label);
+            ASSERT_NE(m, nullptr) << w.label;
+            EXPECT_EQ(m->start, w.start) << w.label;
+            EXPECT_EQ(m->end, w.end) << w.label;
         }
     }
 }
