@@ -2,12 +2,15 @@
 #include "flash/swf_char.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
 #include "engine/api/progress.h"
 #include "engine/util/string_utils.h"
 #include "flash/char_labels.h"
+#include "flash/progress_poll.h"
 #include "swf/flash_display.h"
 #include "swf/sprite_nesting.h"
 
@@ -164,6 +167,7 @@ void zuvo_swf_char::add_gesture_clip(const FTimelineCutter& main, int frame, int
 
 bool zuvo_swf_char::build(std::vector<std::string>& errors, CProgress* progress) {
     frame_cache_.clips.clear();
+    frame_cache_.met.clear();
     default_pose.clear();
     gestures.clear();
     poses.clear();
@@ -314,14 +318,83 @@ bool RatiosClose(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
     return true;
 }
 
-swf_clip_frames MakeClipFrames(const swf_char_gesture& g) {
-    swf_clip_frames out;
+// A ratio position of a frame's list (a frame without ratios has none anywhere).
+int64_t RatioAt(const std::vector<int32_t>& ratios, uint32_t pivot) {
+    return pivot < ratios.size() ? ratios[pivot] : kNoRatio;
+}
+
+// Bands of 30: ratios less than 30 apart (equal to the eye) fall in one band or in two neighbours.
+int32_t RatioBand(int64_t ratio) {
+    return static_cast<int32_t>(ratio >= 0 ? ratio / 30 : -((-ratio + 29) / 30));
+}
+
+// Noting the work of reading one frame's display list: at least a clock read's worth.
+constexpr uint32_t kListUnits = 64;
+
+uint32_t Units(size_t records) { return static_cast<uint32_t>(std::min<size_t>(records, UINT32_MAX / 2)); }
+
+// The record that tells the frames of one key apart best: of the few whose ratios spread widest,
+// the one whose ratios take the most bands; 0 when no ratio varies. False when poll was cancelled.
+bool ChoosePivot(const swf_clip_frames& out, std::vector<swf_clip_frames::entry>::const_iterator begin,
+                 std::vector<swf_clip_frames::entry>::const_iterator end, progress_poll* poll, uint32_t& pivot) {
+    pivot = 0;
+    size_t records = 0;
+    for (auto it = begin; it != end; ++it)
+        records = std::max(records, out.ratios[static_cast<size_t>(it->frame - out.first)].size());
+    if (records == 0 || end - begin < 2) return true;
+    std::vector<int32_t> low(records, INT32_MAX), high(records, INT32_MIN);
+    for (auto it = begin; it != end; ++it) {
+        if (poll && poll->tick(Units(records))) return false;
+        const std::vector<int32_t>& r = out.ratios[static_cast<size_t>(it->frame - out.first)];
+        for (uint32_t k = 0; k < records; ++k) {
+            const int32_t band = RatioBand(RatioAt(r, k));
+            low[k] = std::min(low[k], band);
+            high[k] = std::max(high[k], band);
+        }
+    }
+    // Counting the bands is dearer than their spread: only the widest few are counted.
+    constexpr size_t kCounted = 4;
+    std::vector<uint32_t> order(records);
+    for (uint32_t k = 0; k < records; ++k) order[k] = k;
+    const size_t counted = std::min(kCounted, records);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(counted), order.end(),
+                      [&](uint32_t a, uint32_t b) {
+                          const int64_t x = int64_t{high[a]} - low[a], y = int64_t{high[b]} - low[b];
+                          return x != y ? x > y : a < b;
+                      });
+    size_t most = 0;
+    std::vector<int32_t> bands;
+    for (size_t n = 0; n < counted; ++n) {
+        const uint32_t k = order[n];
+        if (high[k] == low[k]) break;
+        bands.clear();
+        for (auto it = begin; it != end; ++it)
+            bands.push_back(RatioBand(RatioAt(out.ratios[static_cast<size_t>(it->frame - out.first)], k)));
+        if (poll && poll->tick(Units(bands.size()))) return false;
+        std::sort(bands.begin(), bands.end());
+        const size_t distinct = static_cast<size_t>(std::unique(bands.begin(), bands.end()) - bands.begin());
+        if (distinct > most) {
+            most = distinct;
+            pivot = k;
+        }
+    }
+    return true;
+}
+
+// Of two places in by_key, the one of the later frame.
+uint32_t Later(const swf_clip_frames& f, uint32_t a, uint32_t b) {
+    return f.by_key[b].frame > f.by_key[a].frame ? b : a;
+}
+
+// False when poll was cancelled while making it.
+bool MakeClipFrames(const swf_char_gesture& g, swf_clip_frames& out, progress_poll* poll) {
     // A clip of no frames is searched at frame -1 (the list before any frame: nothing placed).
     out.first = g.frame_count > 0 ? 0 : -1;
     const int last = std::max(g.frame_count - 1, out.first);
     std::vector<FDisplayRecord> list;
     for (int f = out.first; f <= last; ++f) {
         g.clip.GetDisplayList(f, list);
+        if (poll && poll->tick(kListUnits + Units(list.size()))) return false;
         uint64_t key = Mix(0, list.size());
         std::vector<int32_t> ratios;
         bool any_ratio = false;
@@ -333,65 +406,153 @@ swf_clip_frames MakeClipFrames(const swf_char_gesture& g) {
             for (const FDisplayRecord& r : list) ratios.push_back(r.ratio);
         out.keys.push_back(key);
         out.ratios.push_back(std::move(ratios));
-        out.by_key.emplace_back(key, f);
+        out.by_key.push_back({key, 0, kNoRatio, f});
+    }
+    auto by_key = [](const swf_clip_frames::entry& x, const swf_clip_frames::entry& y) { return x.key < y.key; };
+    std::sort(out.by_key.begin(), out.by_key.end(), by_key);
+    for (auto begin = out.by_key.begin(); begin != out.by_key.end();) {
+        const auto end = std::upper_bound(begin, out.by_key.end(), *begin, by_key);
+        uint32_t pivot = 0;
+        if (!ChoosePivot(out, begin, end, poll, pivot)) return false;
+        for (auto it = begin; it != end; ++it) {
+            it->pivot = pivot;
+            it->ratio = static_cast<int32_t>(RatioAt(out.ratios[static_cast<size_t>(it->frame - out.first)], pivot));
+        }
+        begin = end;
     }
     std::sort(out.by_key.begin(), out.by_key.end(), [](const auto& x, const auto& y) {
-        return x.first != y.first ? x.first < y.first : x.second > y.second;
+        return x.key != y.key ? x.key < y.key : x.ratio < y.ratio;
     });
-    return out;
+    const size_t n = out.by_key.size();
+    out.latest.assign(2 * n, 0);
+    for (size_t k = 0; k < n; ++k) out.latest[n + k] = static_cast<uint32_t>(k);
+    for (size_t k = n; k-- > 1;) out.latest[k] = Later(out, out.latest[2 * k], out.latest[2 * k + 1]);
+    return true;
+}
+
+// The place in [l, r) of by_key holding the latest frame.
+uint32_t LatestIn(const swf_clip_frames& f, size_t l, size_t r) {
+    const size_t n = f.by_key.size();
+    uint32_t best = static_cast<uint32_t>(l);
+    for (l += n, r += n; l < r; l >>= 1, r >>= 1) {
+        if (l & 1) best = Later(f, best, f.latest[l++]);
+        if (r & 1) best = Later(f, best, f.latest[--r]);
+    }
+    return best;
 }
 
 }  // namespace
 
-const swf_clip_frames& zuvo_swf_char::clip_frames(int index) const {
+const swf_clip_frames& zuvo_swf_char::clip_frames(int index) const { return *clip_frames(index, nullptr); }
+
+const swf_clip_frames* zuvo_swf_char::clip_frames(int index, progress_poll* poll) const {
     auto& clips = frame_cache_.clips;
     if (clips.size() != gestures.size()) {
         clips.clear();
         clips.resize(gestures.size());
+        frame_cache_.met.clear();
     }
     auto& slot = clips[static_cast<size_t>(index)];
-    if (!slot) slot = std::make_unique<const swf_clip_frames>(MakeClipFrames(gestures[static_cast<size_t>(index)]));
-    return *slot;
+    if (!slot) {
+        auto made = std::make_unique<swf_clip_frames>();
+        // A summary left half made is not kept.
+        if (!MakeClipFrames(gestures[static_cast<size_t>(index)], *made, poll)) return nullptr;
+        slot = std::move(made);
+    }
+    return slot.get();
 }
 
-bool zuvo_swf_char::latest_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj) const {
-    // The latest frame of the destination that some late frame of the source already shows: of the
-    // source frames with the destination frame's key, latest first, the first whose ratios are close
-    // and whose display list is equal (a key shared by unequal lists is only a rare collision).
-    bool found = false;
+bool zuvo_swf_char::latest_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj,
+                                        progress_poll* poll) const {
+    const std::array<int32_t, 4> asked = {source, destination, i0, j0};
+    auto known = frame_cache_.met.find(asked);
+    if (known == frame_cache_.met.end()) {
+        int i = 0, j = 0;
+        const bool found = search_shared_frame(source, destination, i0, j0, i, j, poll);
+        // A search cut short by a cancel found nothing for sure.
+        if (poll && poll->cancelled()) return false;
+        std::optional<std::pair<int32_t, int32_t>> met;
+        if (found) met.emplace(i, j);
+        known = frame_cache_.met.emplace(asked, met).first;
+    }
+    if (!known->second) return false;
+    fi = known->second->first;
+    fj = known->second->second;
+    return true;
+}
+
+bool zuvo_swf_char::search_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj,
+                                        progress_poll* poll) const {
+    // The latest frame of the destination that some late frame of the source already shows. For
+    // each destination frame, latest first: the source frames of its key whose pivot ratio is
+    // within 29 of its own, taken latest first from the tree; the first whose ratios are all close
+    // and whose display list is equal is the one (a key shared by unequal lists is only a rare
+    // collision).
     const swf_char_gesture& s = gestures[static_cast<size_t>(source)];
     const swf_char_gesture& d = gestures[static_cast<size_t>(destination)];
-    const swf_clip_frames& sf = clip_frames(source);
-    const swf_clip_frames& df = clip_frames(destination);
+    const swf_clip_frames* sf = clip_frames(source, poll);
+    const swf_clip_frames* df = sf ? clip_frames(destination, poll) : nullptr;
+    if (!df) return false;
+    const auto& by_key = sf->by_key;
+    // Runs of by_key still to look at, each with the place of its latest frame: latest on top.
+    struct run {
+        uint32_t latest, l, r;
+    };
+    std::vector<run> runs;
+    auto later_run = [&](const run& x, const run& y) { return by_key[x.latest].frame < by_key[y.latest].frame; };
+    auto push = [&](size_t l, size_t r) {
+        if (l >= r) return;
+        runs.push_back({LatestIn(*sf, l, r), static_cast<uint32_t>(l), static_cast<uint32_t>(r)});
+        std::push_heap(runs.begin(), runs.end(), later_run);
+    };
     std::vector<FDisplayRecord> a, b;
-    for (int j = d.frame_count - 1; j >= std::max(j0, df.first) && !found; --j) {
-        const size_t dj = static_cast<size_t>(j - df.first);
-        const uint64_t key = df.keys[dj];
-        auto it = std::lower_bound(sf.by_key.begin(), sf.by_key.end(), key,
-                                   [](const auto& e, uint64_t k) { return e.first < k; });
+    for (int j = d.frame_count - 1; j >= std::max(j0, df->first); --j) {
+        if (poll && poll->tick()) return false;
+        const size_t dj = static_cast<size_t>(j - df->first);
+        const uint64_t key = df->keys[dj];
+        const auto group = std::lower_bound(by_key.begin(), by_key.end(), key,
+                                            [](const auto& e, uint64_t k) { return e.key < k; });
+        if (group == by_key.end() || group->key != key) continue;
+        const int64_t ratio = RatioAt(df->ratios[dj], group->pivot);
+        const auto low = std::lower_bound(group, by_key.end(), ratio - 29, [key](const auto& e, int64_t x) {
+            return e.key == key && e.ratio < x;
+        });
+        const auto high = std::lower_bound(low, by_key.end(), ratio + 30, [key](const auto& e, int64_t x) {
+            return e.key == key && e.ratio < x;
+        });
+        runs.clear();
+        push(static_cast<size_t>(low - by_key.begin()), static_cast<size_t>(high - by_key.begin()));
         bool listed = false;
-        for (; it != sf.by_key.end() && it->first == key && it->second >= i0; ++it) {
-            const int i = it->second;
-            if (!RatiosClose(sf.ratios[static_cast<size_t>(i - sf.first)], df.ratios[dj])) continue;
-            if (!listed) {
-                d.clip.GetDisplayList(j, b);
-                FTimeline::RenumberDisplayDepths(b);
-                listed = true;
+        while (!runs.empty()) {
+            std::pop_heap(runs.begin(), runs.end(), later_run);
+            const run top = runs.back();
+            runs.pop_back();
+            const int i = by_key[top.latest].frame;
+            if (i < i0) break;
+            if (poll && poll->tick()) return false;
+            if (RatiosClose(sf->ratios[static_cast<size_t>(i - sf->first)], df->ratios[dj])) {
+                if (!listed) {
+                    d.clip.GetDisplayList(j, b);
+                    FTimeline::RenumberDisplayDepths(b);
+                    listed = true;
+                }
+                s.clip.GetDisplayList(i, a);
+                FTimeline::RenumberDisplayDepths(a);
+                if (poll && poll->tick(kListUnits + Units(a.size()))) return false;
+                if (DisplayListsEqual(a, b)) {
+                    fi = i;
+                    fj = j;
+                    return true;
+                }
             }
-            s.clip.GetDisplayList(i, a);
-            FTimeline::RenumberDisplayDepths(a);
-            if (DisplayListsEqual(a, b)) {
-                found = true;
-                fi = i;
-                fj = j;
-                break;
-            }
+            push(top.l, top.latest);
+            push(top.latest + 1, top.r);
         }
     }
-    return found;
+    return false;
 }
 
-bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& path) const {
+bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& path, progress_poll* poll) const {
     const int count = static_cast<int>(gestures.size());
     if (source < 0 || destination < 0 || source >= count || destination >= count) return false;
 
@@ -414,7 +575,7 @@ bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& 
     }
 
     int fi = i0, fj = j0;
-    const bool found = latest_shared_frame(source, destination, i0, j0, fi, fj);
+    const bool found = latest_shared_frame(source, destination, i0, j0, fi, fj, poll);
 
     for (int k = s.frame_count - 2; k >= fi; --k) path.push_back({source, k});
     bool result = true;
@@ -430,7 +591,7 @@ bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& 
             if (r1 < 0) r1 = 0;
             if (r2 < 0) r2 = 0;
             if (r1 != source || r2 != destination)
-                result = find_transition(r1, r2, path);
+                result = find_transition(r1, r2, path, poll);
             else
                 path.push_back({0, 0});
         }

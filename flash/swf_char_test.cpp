@@ -9,10 +9,12 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "flash/char_labels.h"
 #include "flash/char_test_support.h"
 #include "engine/api/progress.h"
+#include "flash/progress_poll.h"
 #include "swf/flash_header.h"
 #include "swf/flash_tag_reader.h"
 
@@ -533,11 +535,51 @@ zuvo_swf_char WithRatios(const std::vector<template_clip>& clips, const std::vec
     return c;
 }
 
+// A template of one pose whose clips show the sprite in place at depths 1 and 2, each frame at
+// its own two ratios (-1 for none); the first clip is the rest clip.
+zuvo_swf_char TwoRatioTemplate(const std::vector<std::vector<std::pair<int, int>>>& clips) {
+    std::vector<template_clip> labels;
+    for (size_t c = 0; c < clips.size(); ++c) {
+        template_clip clip{c == 0 ? "G(p)" : "G(p, g" + std::to_string(c) + ")", {}, {}};
+        for (const auto& ratios : clips[c]) {
+            clip.positions.push_back(0);
+            clip.ratios.push_back(ratios.first);
+        }
+        labels.push_back(std::move(clip));
+    }
+    zuvo_swf_char t;
+    t.movie = MakeTemplateMovie(labels);
+    int frame = 0;
+    for (const auto& clip : clips)
+        for (const auto& ratios : clip) {
+            FDisplayRecord r = PlacedRecord(10, 2, "head", 0);
+            if (ratios.second >= 0) {
+                r.flags |= kDisplayHasRatio;
+                r.ratio = ratios.second;
+            }
+            t.movie.mainTimeline.AddRecord(r, frame++);
+        }
+    std::vector<std::string> errors;
+    t.build(errors);
+    return t;
+}
+
+// Ratios near the edges of equality (less than 30 apart), for frames that differ by nothing else.
+std::vector<std::vector<std::pair<int, int>>> NearRatioClips(uint32_t seed, int clips, int frames) {
+    static const int kRatios[] = {-1, 0, 1, 20, 28, 29, 30, 45, 58, 59, 60, 89, 90, 65000, 65029, 65535};
+    std::mt19937 draw(seed);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kRatios) - 1);
+    std::vector<std::vector<std::pair<int, int>>> out(static_cast<size_t>(clips));
+    for (auto& clip : out)
+        for (int f = 0; f < frames; ++f) clip.emplace_back(kRatios[pick(draw)], kRatios[pick(draw)]);
+    return out;
+}
+
 }  // namespace
 
 // The search by frame summaries meets where comparing every pair of frames meets, also where
-// frames differ only by ratios (equal when less than 30 apart) or by colour, and where frames of
-// lists of different lengths share a summary key.
+// frames differ only by ratios (equal when less than 30 apart; one record's or two records') or
+// by colour, and where frames of lists of different lengths share a summary key.
 TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
     std::vector<std::string> errors;
     std::vector<zuvo_swf_char> templates;
@@ -559,6 +601,17 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
         t.AddRecord(r, 1);
     }
     templates.push_back(tinted);
+    // Clips that play a morph: one clip's ratios 30 away from the other's; a third meets the first.
+    templates.push_back(MakeTemplate(RatioOnlyClips(40, 3), errors));
+    // A clip of no frames (its label on the movie's end) is searched at the frame before any.
+    templates.push_back(MakeTemplate({{"G(a)", {5}}, {"G(a, one)", {5, 6}}, {"G(a, none)", {}}}, errors));
+    ASSERT_EQ(templates.back().gestures.at(2).frame_count, 0);
+    // Two records whose ratios both change, or only the second, near and across the edges.
+    for (uint32_t seed : {1u, 2u, 3u}) templates.push_back(TwoRatioTemplate(NearRatioClips(seed, 4, 12)));
+    auto second_only = NearRatioClips(4, 4, 12);
+    for (auto& clip : second_only)
+        for (auto& ratios : clip) ratios.first = 100;
+    templates.push_back(TwoRatioTemplate(second_only));
     // The bundled template, as a user's file loads.
     std::ifstream file(std::string(MURMUREX_TESTDATA_DIR) + "/flash/sample_character.swf", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -614,4 +667,77 @@ TEST(CharTemplate, TransitionBetweenLongClipsIsQuick) {
     ASSERT_EQ(path.size(), static_cast<size_t>(2 * kFrames - 1));
     EXPECT_EQ(path[kFrames - 1], (swf_char_step{0, 0}));
     EXPECT_LT(seconds, 1.0);
+}
+
+// Frames that differ only by a morph ratio are searched as cheaply as frames that differ in
+// place: each clip's frames are looked at about once, not each against each, and the search
+// meets where comparing every pair meets.
+TEST(CharTemplate, FramesDifferingByRatioAreSearchedLikeFramesDifferingInPlace) {
+    constexpr int kFrames = 2000;
+    // The morph clips; the same clips with each ratio made a position of its own.
+    auto placed = [](std::vector<template_clip> clips) {
+        for (template_clip& clip : clips) {
+            for (size_t k = 0; k < clip.positions.size(); ++k) clip.positions[k] = clip.ratios[k] + 1;
+            clip.ratios.clear();
+        }
+        return clips;
+    };
+    // One clip's ratios alternate 0 and 1, the other's 45 and 46: never equal, yet close.
+    std::vector<template_clip> near = RatioOnlyClips(kFrames);
+    for (size_t c = 1; c < near.size(); ++c)
+        for (int k = 0; k < kFrames; ++k) near[c].ratios[static_cast<size_t>(k)] = (c == 1 ? 0 : 45) + k % 2;
+    const struct {
+        const char* name;
+        std::vector<template_clip> clips;
+    } cases[] = {{"ratios stepping by 60, 30 apart", RatioOnlyClips(kFrames)}, {"ratios 45 apart", near}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> errors;
+        uint64_t work[2] = {};
+        for (const bool by_ratio : {true, false}) {
+            const zuvo_swf_char t = MakeTemplate(by_ratio ? c.clips : placed(c.clips), errors);
+            ASSERT_TRUE(errors.empty());
+            ASSERT_EQ(t.gestures[1].frame_count, kFrames);
+            for (const auto& [s, d] : {std::pair{1, 2}, std::pair{2, 1}, std::pair{0, 1}}) {
+                int ei = -7, ej = -7, fi = -7, fj = -7;
+                const bool expected = SharedFrameByEveryPair(t, s, d, 0, 0, ei, ej);
+                progress_poll poll(nullptr);
+                ASSERT_EQ(t.latest_shared_frame(s, d, 0, 0, fi, fj, &poll), expected) << s << " -> " << d;
+                if (expected) {
+                    EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej));
+                }
+                work[by_ratio ? 0 : 1] += poll.work();
+            }
+        }
+        EXPECT_LE(work[0], 2 * work[1]) << "by ratio " << work[0] << ", in place " << work[1];
+    }
+}
+
+// Once the progress asks to cancel, the search stops at once; what it did not finish is not
+// remembered, so the next search still finds the frames where the clips meet.
+TEST(CharTemplate, ACancelledSearchIsSearchedAgain) {
+    class cancel_at_once : public CProgress {
+    public:
+        void SetStatusText(const char*) override {}
+        bool Progress(int done, int total) override {
+            asked += done == 0 && total == 0;
+            return true;
+        }
+        int asked = 0;
+    };
+    std::vector<std::string> errors;
+    // Clip 3 shows clip 1's pictures a frame later, so the two meet.
+    const zuvo_swf_char t = MakeTemplate(RatioOnlyClips(2000, 3), errors);
+    int ei = -7, ej = -7;
+    ASSERT_TRUE(SharedFrameByEveryPair(t, 1, 3, 0, 0, ei, ej));
+    cancel_at_once progress;
+    progress_poll poll(&progress);
+    swf_char_path path;
+    int fi = -7, fj = -7;
+    EXPECT_FALSE(t.latest_shared_frame(1, 3, 0, 0, fi, fj, &poll));
+    EXPECT_TRUE(poll.cancelled());
+    EXPECT_EQ(progress.asked, 1);
+    EXPECT_LT(poll.work(), 2000u * 64);  // stopped while summing up the first clip
+    ASSERT_TRUE(t.latest_shared_frame(1, 3, 0, 0, fi, fj));
+    EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej));
 }
