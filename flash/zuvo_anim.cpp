@@ -483,6 +483,33 @@ bool FZuvoAnim::move_gesture_start(uint32_t id, int ms) {
     return true;
 }
 
+fit_counts FZuvoAnim::fit_to_length(int length_ms) {
+    gesture_marker_list fitted = gestures_;
+    const fit_counts fit = fit_gestures(fitted, length_ms);
+    if (fit.cut == 0 && fit.dropped == 0) return fit;
+    normalise(fitted);
+    // Counted on what is left, in the same order: a tween that was cut and then lost a neighbour
+    // is left out, not cut.
+    const auto same_times = [](const FGesture& a, const FGesture& b) {
+        if (a.start != b.start || a.end != b.end || a.tweens.size() != b.tweens.size()) return false;
+        for (size_t i = 0; i < a.tweens.size(); ++i)
+            if (a.tweens[i].start != b.tweens[i].start || a.tweens[i].end != b.tweens[i].end) return false;
+        return true;
+    };
+    fit_counts counts;
+    size_t kept = 0;
+    for (const FGesture& g : gestures_) {
+        if (kept < fitted.size() && fitted[kept].id == g.id) {
+            if (!same_times(g, fitted[kept])) ++counts.cut;
+            ++kept;
+        } else {
+            ++counts.dropped;
+        }
+    }
+    gestures_ = std::move(fitted);
+    return counts;
+}
+
 bool FZuvoAnim::delete_gesture(uint32_t id) {
     const int i = gestures_.index_of_id(id);
     if (i < 0) return false;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "flash/swf_char.h"
+#include "model/app_sync_results.h"
 #include "model/marker_lists.h"
 
-class app_sync_results;
 class CProgress;
 class progress_poll;
 
@@ -33,6 +33,11 @@ public:
     // Removes the gesture with that marker id and the tweens left without both neighbours; false
     // for an unknown id.
     virtual bool delete_gesture(uint32_t id);
+
+    // Keeps the gestures on a recording of length_ms as opened markers are kept (fit_gestures):
+    // cut across an end, left out outside it; what was cut and left out. A tween left without
+    // both neighbours goes too, as when a gesture is deleted, and counts as left out.
+    fit_counts fit_to_length(int length_ms);
 
     // The template is not owned; every operation that looks at clips needs it.
     void set_character(const zuvo_swf_char* character) { character_ = character; }

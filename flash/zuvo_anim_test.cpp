@@ -184,6 +184,53 @@ TEST_F(AnimTest, AddedGesturesGetTweensAndDeletingDropsThem) {
     EXPECT_FALSE(anim.delete_gesture(middle));
 }
 
+// Fitting to a recording cuts what reaches past its end and leaves out what lies beyond it, steps
+// and all; a tween whose next gesture went goes too (left out, not cut), so the track stays well
+// formed.
+TEST_F(AnimTest, FitToLengthKeepsTheTrackOnTheRecording) {
+    ASSERT_TRUE(anim.add_gesture(Clip(kIdle, 0, 3000)));
+    ASSERT_TRUE(anim.add_gesture(Clip(kTalk, 3100, 6000)));
+    ASSERT_TRUE(anim.add_gesture(Clip(kIdle, 6100, 9000)));
+    ASSERT_EQ(list().size(), 5u);  // idle [0,2850], tween [2850,3100], talk, tween, idle
+    const FZuvoAnim whole = anim;
+    struct Case {
+        int length;
+        long cut, dropped;
+        std::vector<int> ends;
+    } cases[] = {
+        {9000, 0, 0, {}},
+        {5000, 1, 2, {2850, 3100, 5000}},  // talk cut; its tween on and the last idle go
+        {3000, 0, 4, {2850}},              // the tween across the end loses its next gesture
+        {1000, 1, 4, {1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        anim = whole;
+        const fit_counts counts = anim.fit_to_length(c.length);
+        EXPECT_EQ(counts.cut, c.cut);
+        EXPECT_EQ(counts.dropped, c.dropped);
+        std::vector<int> ends;
+        for (const FGesture& g : list()) ends.push_back(g.end);
+        if (c.ends.empty()) {
+            EXPECT_EQ(list().size(), whole.get_gestures()->size());
+        } else {
+            EXPECT_EQ(ends, c.ends);
+        }
+        EXPECT_TRUE(WellFormed());
+    }
+    // A tween's steps are fitted with it.
+    gesture_marker_list steps;
+    FGesture tween(FGesture::kTween, 900, 1200, 100.0f);
+    tween.tweens.emplace_back("idle", "", 0, 0, 900, 1000);
+    tween.tweens.emplace_back("idle", "", 0, 1, 1000, 1100);
+    tween.tweens.emplace_back("idle", "", 0, 2, 1100, 1200);
+    steps.push_back(tween);
+    const fit_counts counts = fit_gestures(steps, 1050);
+    EXPECT_EQ(counts.cut, 1);
+    ASSERT_EQ(steps[0].tweens.size(), 2u);
+    EXPECT_EQ(steps[0].tweens[1].end, 1050);
+}
+
 TEST_F(AnimTest, FrameRateChangeScalesTweens) {
     anim.add_gesture(Clip(kIdle, 0, 3000));
     anim.add_gesture(Clip(kTalk, 3100, 6000));

@@ -228,13 +228,43 @@ void fit_list(List& list, int length_ms, int slack_ms, fit_counts& counts) {
 
 }  // namespace
 
+fit_counts fit_gestures(gesture_marker_list& list, int length_ms) {
+    fit_counts counts;
+    auto out = list.begin();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        FGesture& g = *it;
+        const fit_outcome outcome = fit_marker(g, length_ms);
+        if (outcome == fit_outcome::dropped) {
+            ++counts.dropped;
+            continue;
+        }
+        bool cut = outcome == fit_outcome::cut;
+        auto steps_out = g.tweens.begin();
+        for (auto step = g.tweens.begin(); step != g.tweens.end(); ++step) {
+            const fit_outcome o = fit_marker(*step, length_ms);
+            cut |= o != fit_outcome::inside;
+            if (o == fit_outcome::dropped) continue;
+            if (steps_out != step) *steps_out = std::move(*step);
+            ++steps_out;
+        }
+        g.tweens.erase(steps_out, g.tweens.end());
+        if (cut) ++counts.cut;
+        if (out != it) *out = std::move(g);
+        ++out;
+    }
+    list.erase(out, list.end());
+    return counts;
+}
+
 fit_counts fit_to_length(app_sync_results& track, int length_ms, int key_slack_ms) {
     fit_counts counts;
     fit_list(track.phonemes, length_ms, 0, counts);
     fit_list(track.words, length_ms, 0, counts);
     fit_list(track.punctuation, length_ms, 0, counts);
     fit_list(track.xml_events, length_ms, 0, counts);
-    fit_list(track.gestures, length_ms, 0, counts);
+    const fit_counts gestures = fit_gestures(track.gestures, length_ms);
+    counts.cut += gestures.cut;
+    counts.dropped += gestures.dropped;
     fit_list(track.articulation, length_ms, key_slack_ms, counts);
     for (art_marker& a : track.articulation) {
         // The key carries its own copy of the times; only a cut key's differ.

@@ -75,6 +75,11 @@ enum class fit_outcome { inside, cut, dropped };
 // phoneme's energy sub-markers follow).
 fit_outcome fit_marker(marker_base& m, int length_ms);
 
+// Fits gestures to [0, length_ms] as fit_marker does; a gesture's tween steps are fitted with it
+// (a step outside goes, one across an end is cut). A gesture counts once: cut when it or one of
+// its steps was.
+fit_counts fit_gestures(gesture_marker_list& list, int length_ms);
+
 // Keeps the track's markers inside the recording, [0, length_ms], each as fit_marker does. Only
 // articulation keys may end up to key_slack_ms after it, as saved files have them: the
 // articulator's last keys lie on its frame grid, which reaches past the last sample; a key that

@@ -27,6 +27,17 @@ public:
         return delta;
     }
 
+    // How far a drag moves the span [start, end] it holds: the pointer's displacement from where it
+    // was grabbed, both as the pointer gave them (clamping only one of them would move a span that
+    // lies outside against the pointer), held back as clamp_shift holds a shift.
+    int drag_shift(int grab, int pointer, int start, int end) const {
+        return clamp_shift(start, end, pointer - grab);
+    }
+
+    // Where a dragged edge goes: to the pointer, stopping at 0 or the length; an edge already
+    // outside goes no further out, but follows the pointer back.
+    int drag_edge(int edge, int pointer) const { return edge + drag_shift(edge, pointer, edge, edge); }
+
     // A new span's ends, each within the recording.
     void clamp_span(int* start, int* end) const {
         *start = clamp(*start);

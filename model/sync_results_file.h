@@ -51,6 +51,21 @@ struct marker_reach {
             (key ? latest_key_end_line : latest_end_line) = line;
         }
     }
+    // Widens the reach to hold another's, each extreme with its line.
+    void note(const marker_reach& other) {
+        if (other.earliest_start < earliest_start) {
+            earliest_start = other.earliest_start;
+            earliest_start_line = other.earliest_start_line;
+        }
+        if (other.latest_end > latest_end) {
+            latest_end = other.latest_end;
+            latest_end_line = other.latest_end_line;
+        }
+        if (other.latest_key_end > latest_key_end) {
+            latest_key_end = other.latest_key_end;
+            latest_key_end_line = other.latest_key_end_line;
+        }
+    }
 };
 
 // User-interface thread.

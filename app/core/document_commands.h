@@ -14,6 +14,8 @@ inline constexpr const char* kTextUndoFormat = "Undo %1%\tCtrl+Z";
 inline constexpr const char* kTextRedoFormat = "Redo %1%\tCtrl+Y";
 inline constexpr const char* kTextOperationError = "Sorry, An error occurred performing the operation: ";
 inline constexpr const char* kTextAppTitle = "The Phonarc!";
+// The step of a reload that fitted the markers to a shorter recording.
+inline constexpr const char* kTextReloadAudio = "Reload Audio";
 
 // Undo and Redo name the action they take back or do again ("Undo Set Phoneme\tCtrl+Z"); one
 // history covers markers and the script.

@@ -18,12 +18,13 @@
 #include <string_view>
 
 #include "app/core/prompts.h"
+#include "app/core/script_text.h"
 #include "engine/api/error_messages.h"
 #include "engine/audio/default_audio_readers.h"
 #include "engine/audio/wav_reader_stream.h"
-#include "engine/text/text_encoding.h"
 #include "engine/util/error_codes.h"
 #include "engine/util/file_utils.h"
+#include "engine/util/string_utils.h"
 #include "platform/fp_guard.h"
 #include "platform/ordinary_file.h"
 
@@ -186,31 +187,63 @@ int RecordingLengthMs(IMemoryPCMStream* audio) {
     return static_cast<int>(std::min<long long>(ms, INT_MAX));
 }
 
-namespace {
-
-// The log's line for markers fitted to the recording: the record that reaches furthest out, and
-// how many were cut and left out; empty when the fit changed nothing.
-std::string FitWarning(const fit_counts& counts, const marker_reach& reach, int length_ms) {
+std::string FitWarning(const marker_fit& fit, int length_ms) {
+    const fit_counts& counts = fit.counts;
+    const marker_reach& reach = fit.reach;
     if (counts.cut == 0 && counts.dropped == 0) return "";
+    // A marker from a file is named by its line; one from no file (a track fitted to a reloaded
+    // recording, a Flash gesture) by how far it reached alone.
+    const auto at_line = [](int line) { return line > 0 ? "Line[" + std::to_string(line) + "]: " : std::string(); };
     const auto past_end = [&](int end, int line) {
-        return "Line[" + std::to_string(line) + "]: markers reach " + Seconds(end) +
-               ", past the end of the recording at " + Seconds(length_ms);
+        return at_line(line) + "markers reach " + Seconds(end) + ", past the end of the recording at " +
+               Seconds(length_ms);
     };
     std::string reach_text;
-    if (reach.latest_end > length_ms && reach.latest_end_line > 0) {
+    if (reach.latest_end > length_ms) {
         reach_text = past_end(reach.latest_end, reach.latest_end_line);
-    } else if (static_cast<long long>(reach.latest_key_end) > static_cast<long long>(length_ms) + kArticulationMarginMs &&
-               reach.latest_key_end_line > 0) {
+    } else if (static_cast<long long>(reach.latest_key_end) > static_cast<long long>(length_ms) + kArticulationMarginMs) {
         reach_text = past_end(reach.latest_key_end, reach.latest_key_end_line);
-    } else if (reach.earliest_start < 0 && reach.earliest_start_line > 0) {
-        reach_text = "Line[" + std::to_string(reach.earliest_start_line) + "]: markers start at " +
-                     Seconds(reach.earliest_start) + ", before the recording";
+    } else if (reach.earliest_start < 0) {
+        reach_text = at_line(reach.earliest_start_line) + "markers start at " + Seconds(reach.earliest_start) +
+                     ", before the recording";
     } else {
         reach_text = "markers lie outside the recording (0 to " + Seconds(length_ms) + ")";
     }
     return "Warning: " + reach_text + ": " + std::to_string(counts.cut) + " cut to fit it, " +
            std::to_string(counts.dropped) + " outside it left out.\n";
 }
+
+namespace {
+
+template <class List>
+void NoteReach(const List& list, marker_reach& reach, bool key = false) {
+    for (const auto& m : list) reach.note(m.start, m.end, 0, key);
+}
+
+}  // namespace
+
+marker_reach TrackReach(const app_sync_results& track) {
+    marker_reach reach;
+    NoteReach(track.phonemes, reach);
+    NoteReach(track.words, reach);
+    NoteReach(track.punctuation, reach);
+    NoteReach(track.xml_events, reach);
+    reach.note(GestureReach(track.gestures));
+    NoteReach(track.articulation, reach, true);
+    NoteReach(track.envelope, reach);
+    return reach;
+}
+
+marker_reach GestureReach(const gesture_marker_list& gestures) {
+    marker_reach reach;
+    for (const FGesture& g : gestures) {
+        reach.note(g.start, g.end, 0);
+        NoteReach(g.tweens, reach);
+    }
+    return reach;
+}
+
+namespace {
 
 // The records of a ".phn" file, read as the stream extraction of two whole numbers and a word
 // reads them: fields between blanks, lines or not, the numbers in decimal with an optional sign.
@@ -220,22 +253,37 @@ public:
     explicit phn_records(std::streambuf* in) : in_(in) {}
 
     // The next record; false at the end, or at the first record without its three fields (a
-    // number that is none or does not fit an int). A longer label is cut to its first max_label
-    // characters.
+    // number that is none or does not fit an int, a NUL byte), which stopped() then names. A
+    // longer label is cut to its first max_label characters.
     bool next(int* start, int* end, std::string* label, int* line, size_t max_label) {
-        if (!number(start)) return false;
+        if (skip_blanks() == EOF) return false;
+        record_line_ = line_;
+        if (!number(start, "start")) return false;
         *line = start_line_;
-        if (!number(end)) return false;
+        if (!number(end, "end")) return false;
         int c = skip_blanks();
-        if (c == EOF) return false;
+        if (c == EOF) return stop("the record ends before its label", record_line_);
         label->clear();
         for (; c != EOF && !std::isspace(c); c = next_char()) {
+            if (c == '\0') return stop(kNulReason);
             if (label->size() < max_label) label->push_back(static_cast<char>(c));
         }
         return true;
     }
 
+    // Why reading stopped before the end of the file, and on which line; empty when it did not.
+    const std::string& stopped() const { return stopped_; }
+    int stopped_line() const { return stopped_line_; }
+
 private:
+    static constexpr const char* kNulReason = "a NUL byte: binary data or text wider than 8 bits";
+
+    bool stop(std::string why, int line = 0) {
+        stopped_ = std::move(why);
+        stopped_line_ = line > 0 ? line : line_;
+        return false;
+    }
+
     // The first character after the blanks, not taken.
     int skip_blanks() {
         int c = in_->sgetc();
@@ -248,24 +296,41 @@ private:
     // Takes the character looked at and looks at the next.
     int next_char() { return in_->snextc(); }
 
-    bool number(int* out) {
+    // The field that is no number, for the log: up to the next blank, as far as a message shows.
+    bool stop_at_field(int c, const char* field) {
+        std::string text;
+        for (; c != EOF && !std::isspace(c) && text.size() <= 40; c = next_char()) text.push_back(static_cast<char>(c));
+        const auto starts = [&](std::string_view mark) { return text.compare(0, mark.size(), mark) == 0; };
+        if (starts("\xEF\xBB\xBF")) return stop("a byte-order mark, which a phoneme file does not hold");
+        if (starts("\xFF\xFE") || starts("\xFE\xFF")) return stop("UTF-16 text, where a phoneme file is 8-bit text");
+        if (text.find('\0') != std::string::npos) return stop(kNulReason);
+        return stop(QuoteForMessage(text) + " is no " + field + " sample position");
+    }
+
+    bool number(int* out, const char* field) {
         int c = skip_blanks();
         start_line_ = line_;
+        if (c == EOF) return stop(std::string("the record ends before its ") + field + " sample position", record_line_);
+        std::string digits;
         bool negative = false;
         if (c == '+' || c == '-') {
             negative = c == '-';
+            digits.push_back(static_cast<char>(c));
             c = next_char();
         }
-        if (c == EOF || !std::isdigit(c)) return false;
+        if (c == EOF || !std::isdigit(c)) return stop_at_field(c, field);
         // Gathered as a negative value, whose range holds INT_MIN.
         long long value = 0;
         bool fits = true;
         for (; c != EOF && std::isdigit(c); c = next_char()) {
             if (fits) value = value * 10 - (c - '0');
             if (value < static_cast<long long>(INT_MIN)) fits = false;
+            if (digits.size() <= 40) digits.push_back(static_cast<char>(c));
         }
         if (!negative) value = -value;
-        if (!fits || value > INT_MAX) return false;
+        if (!fits || value > INT_MAX)
+            return stop("the " + std::string(field) + " sample position " + digits +
+                        (digits.size() > 40 ? "..." : "") + " does not fit 32 bits");
         *out = static_cast<int>(value);
         return true;
     }
@@ -273,6 +338,9 @@ private:
     std::streambuf* in_;
     int line_ = 1;
     int start_line_ = 1;
+    int record_line_ = 1;
+    std::string stopped_;
+    int stopped_line_ = 0;
 };
 
 // The ".phn" file beside a recording: sample positions of the 16 kHz audio, each phoneme at 75.
@@ -325,12 +393,16 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
         return false;
     }
     std::string lines;
+    // Named as the results reader names the record it stopped at: the phonemes after it are lost.
+    if (!records.stopped().empty())
+        lines += "Error: Line[" + std::to_string(records.stopped_line()) + "]: " + records.stopped() +
+                 "; reading stopped there.\n";
     if (reversed > 0) {
         lines += "Warning: " + first_reversed + ": left out";
         if (reversed > 1) lines += " (" + std::to_string(reversed - 1) + " more like it)";
         lines += ".\n";
     }
-    lines += FitWarning(counts, reach, length_ms);
+    lines += FitWarning({counts, reach}, length_ms);
     if (!lines.empty()) report->push_back(path + ":\n" + lines);
     if (!TrimList(phonemes, dialog.get())) {
         phonemes->clear();
@@ -339,12 +411,15 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
     return true;
 }
 
-std::string FitToRecording(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio) {
+std::string FitToRecording(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio,
+                           const section_fitter& fit_sections) {
     // Work on the track (articulation, envelopes, painting) grows with the time it covers, so
     // nothing may reach past the recording; only the articulator's last keys may end a little
     // after it, on its frame grid.
     const int length_ms = RecordingLengthMs(audio);
-    return FitWarning(fit_to_length(*track, length_ms, kArticulationMarginMs), file.reach, length_ms);
+    marker_fit fit{fit_to_length(*track, length_ms, kArticulationMarginMs), file.reach};
+    if (fit_sections) fit.add(fit_sections(length_ms));
+    return FitWarning(fit, length_ms);
 }
 
 // Sets file->audio_path to the recording that exists, asking the user when none does; false
@@ -398,10 +473,30 @@ bool FindAudioForResults(const document_host& host, const std::string& results_p
     return true;
 }
 
-std::string ReadScript(const std::string& path) {
-    std::string text;
-    if (!ReadScriptFile(path, &text, nullptr)) return "";
-    return text;
+// The script at path, through the reader Open Text Transcription uses. A missing file is no
+// fault; one that is there but unreadable or no text is named in the log and gives no script, so
+// the editor never fills with a recording's bytes. *tried keeps the path, so that the same file
+// named twice (the results file's script is the one beside the recording) is read and named once.
+std::string ReadScript(const std::string& path, std::string* tried, std::vector<std::string>* report) {
+    std::error_code ec;
+    if (path.empty() || (!tried->empty() && (*tried == path || fs::equivalent(*tried, path, ec)))) return "";
+    *tried = path;
+    bool missing = false;
+    UnopenableFileText(path, &missing);
+    if (missing) return "";
+    std::string text, why;
+    switch (ReadScriptText(path, &text, &why)) {
+        case script_file_read::read:
+            return text;
+        case script_file_read::unreadable:
+            report->push_back(path + ":\nWarning: the script could not be read: " + ReasonWithoutPath(why, path) +
+                              ".\n");
+            break;
+        case script_file_read::not_text:
+            report->push_back(path + ":\nWarning: the script was not read: this is not a text file: " + why + ".\n");
+            break;
+    }
+    return "";
 }
 
 // Gives a list no more room than its markers take, moving them over in steps that each ask the
@@ -433,6 +528,7 @@ bool TrimTrackLists(app_sync_results* t, CProgress* progress) {
 bool OpenInto(const document_opener& opener, opened_document* opened, std::string* reader_report) {
     const std::string& path = opened->path;
     sync_results_file& file = opened->file;
+    std::string script_tried;
     if (IsResultsPath(path)) {
         results_read read;
         {
@@ -455,13 +551,14 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
         }
         if (!FindAudioForResults(*opener.host, path, &file, &opened->relinked, &opened->failure))
             return false;
-        if (file.script_text.empty() && !file.text_file_path.empty())
-            file.script_text = ReadScript(file.text_file_path);
+        if (file.script_text.empty())
+            file.script_text = ReadScript(file.text_file_path, &script_tried, &opened->report);
         opened->from_results = true;
     } else {
         file.audio_path = path;
     }
-    if (file.script_text.empty()) file.script_text = ReadScript(WithoutExtension(file.audio_path) + ".txt");
+    if (file.script_text.empty())
+        file.script_text = ReadScript(WithoutExtension(file.audio_path) + ".txt", &script_tried, &opened->report);
     loaded_audio loaded = LoadAudio(*opener.host, file.audio_path);
     if (!loaded.audio) {
         opened->failure = loaded.why;
@@ -473,7 +570,7 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
     if (opened->from_results) {
         bool cancelled = false;
         const std::string fitted =
-            FinishResultsTrack(&file.results, file, opened->audio.get(), opener.articulate, *opener.host, &cancelled);
+            FinishResultsTrack(&file.results, file, opened->audio.get(), opener, &cancelled);
         // As a cancel while reading: no document and no message.
         if (cancelled) {
             reader_report->clear();
@@ -651,16 +748,15 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
     return result;
 }
 
-std::string FinishResultsTrack(app_sync_results* track, const sync_results_file& file,
-                               CMemoryPCMStream* audio, const track_articulator& articulate,
-                               const document_host& host, bool* cancelled) {
+std::string FinishResultsTrack(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio,
+                               const document_opener& opener, bool* cancelled) {
     *cancelled = false;
     std::string report;
-    if (audio) report = FitToRecording(track, file, audio);
-    if (track->articulation.empty() && articulate) {
+    if (audio) report = FitToRecording(track, file, audio, opener.fit_sections);
+    if (track->articulation.empty() && opener.articulate) {
         std::unique_ptr<document_progress> dialog;
-        if (host.begin_progress) dialog = host.begin_progress("Opening file...");
-        *cancelled = !articulate(track, dialog.get());
+        if (opener.host->begin_progress) dialog = opener.host->begin_progress("Opening file...");
+        *cancelled = !opener.articulate(track, dialog.get());
     }
     return report;
 }

@@ -70,13 +70,29 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
 // not in the current folder.
 std::string PathBesideResults(const std::string& folder, const std::string& name);
 
-// Cuts a track read from a results file to the recording (when one is given) and builds its
-// articulation keys when the file had none, under the host's progress dialog (a long track takes
-// a while); the warning line for the log when it cut. *cancelled is set when the user cancelled
-// the keys: the track is then not to be used.
-std::string FinishResultsTrack(app_sync_results* track, const sync_results_file& file,
-                               CMemoryPCMStream* audio, const track_articulator& articulate,
-                               const document_host& host, bool* cancelled);
+// What fitting markers to the recording changed, and how far they reached before it, for the
+// log's warning.
+struct marker_fit {
+    fit_counts counts;
+    marker_reach reach;
+    void add(const marker_fit& other) {
+        counts.cut += other.counts.cut;
+        counts.dropped += other.counts.dropped;
+        reach.note(other.reach);
+    }
+};
+// Fits markers a derived document keeps beside the tracks (the Flash gestures) to a recording of
+// this many ms, counted for the same warning as the track's.
+using section_fitter = std::function<marker_fit(int length_ms)>;
+
+// How far the track's markers reach, with no lines: for markers that come from no file.
+marker_reach TrackReach(const app_sync_results& track);
+// How far the gestures reach, with no lines.
+marker_reach GestureReach(const gesture_marker_list& gestures);
+// The log's line for markers fitted to a recording of length_ms: the marker that reached furthest
+// out (by its file's line when it has one), and how many were cut and left out; empty when the fit
+// changed nothing.
+std::string FitWarning(const marker_fit& fit, int length_ms);
 
 // Exchanges the two tracks' lists without copying a marker: the marker lists copy when moved.
 void SwapTrackLists(app_sync_results& a, app_sync_results& b);
@@ -87,7 +103,15 @@ struct document_opener {
     const document_host* host = nullptr;
     results_reader read_results;
     track_articulator articulate;
+    section_fitter fit_sections;  // may be empty
 };
+
+// Cuts a track read from a results file, and what the opener's fit_sections fits, to the recording
+// (when one is given), and builds the track's articulation keys when the file had none, under the
+// host's progress dialog (a long track takes a while); the one warning line for the log when it
+// cut. *cancelled is set when the user cancelled the keys: the track is then not to be used.
+std::string FinishResultsTrack(app_sync_results* track, const sync_results_file& file, CMemoryPCMStream* audio,
+                               const document_opener& opener, bool* cancelled);
 
 // A recording or results file opened for a document to take over.
 struct opened_document {

@@ -14,6 +14,7 @@
 #include "app/core/save_options.h"
 #include "engine/api/error_messages.h"
 #include "engine/audio/memory_pcm_stream.h"
+#include "engine/util/error_codes.h"
 #include "model/sync_results_file.h"
 #include "platform/safe_save.h"
 
@@ -52,6 +53,8 @@ bool CPhonarcDoc::ReadResults(sync_results_file& file, std::istream& in, std::os
 }
 
 bool CPhonarcDoc::WriteExtraSections(int, int, std::ostream&) { return true; }
+
+marker_fit CPhonarcDoc::FitSectionsToRecording(int, multi_action*) { return {}; }
 
 void CPhonarcDoc::ApplyArticulatorFrameRate() {
     const int rate = host_.profile->GetInt(kSection, "articulator_frame_rate", 0);
@@ -220,6 +223,7 @@ document_opener CPhonarcDoc::Opener() {
     opener.articulate = [this](app_sync_results* track, CProgress* progress) {
         return RecomputeArticulation(track, progress);
     };
+    opener.fit_sections = [this](int length_ms) { return FitSectionsToRecording(length_ms, nullptr); };
     return opener;
 }
 
@@ -260,9 +264,39 @@ void CPhonarcDoc::OnReloadAudio() {
         return;
     }
     if (!loaded.note.empty()) LogText(loaded.note);
-    range_ = std::move(loaded.range);
-    audio_ = std::move(loaded.audio);
-    for (document_view* v : views_) v->SetAudioStream(audio_.get());
+    const int length_ms = RecordingLengthMs(loaded.audio.get());
+    if (!audio_ || length_ms >= RecordingLengthMs(audio_.get())) {
+        range_ = std::move(loaded.range);
+        audio_ = std::move(loaded.audio);
+        for (document_view* v : views_) v->SetAudioStream(audio_.get());
+        return;
+    }
+    // A shorter recording: markers past its end would stay there, unseen, and be saved. They are
+    // fitted as opening fits them, and the recording joins the step, so Undo gives back the
+    // recording the markers were made on and no step of the history ever has them past its end.
+    CMemoryPCMStream* before = audio_->Clone();
+    if (!before) {
+        ShowMessage(std::string(kTextOperationError) + GetErrorMessage(kErrOutOfMemory));
+        return;
+    }
+    auto* group = new multi_action(kTextReloadAudio, this);
+    marker_fit fit;
+    for (int index = 0; index < 3; ++index) {
+        app_sync_results fitted = tracks_[index];
+        const fit_counts counts = fit_to_length(fitted, length_ms, kArticulationMarginMs);
+        if (counts.cut == 0 && counts.dropped == 0) continue;
+        fit.add({counts, TrackReach(tracks_[index])});
+        group->Add(new sync_edit_action(kTextReloadAudio, this, tracks_[index], fitted, index));
+    }
+    fit.add(FitSectionsToRecording(length_ms, group));
+    // Last: Do shortens the recording once the markers fit it, Undo lengthens it before they
+    // reach out again.
+    group->Add(new audio_filter_action(kTextReloadAudio, this,
+                                       std::make_unique<pcm_stream_samples<CMemoryPCMStream>>(before),
+                                       std::make_unique<pcm_stream_samples<CMemoryPCMStream>>(loaded.audio.release())));
+    if (const std::string warning = FitWarning(fit, length_ms); !warning.empty())
+        LogText(results_.audio_path + ":\n" + warning);
+    group->Do();  // the history takes the group over
 }
 
 void CPhonarcDoc::OnImportSyncMarkers() {
@@ -271,7 +305,17 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     request.open = true;
     const std::optional<std::string> chosen = host_.prompts->ChooseFile(request);
     if (!chosen) return;
-    const document_opener opener = Opener();
+    document_opener opener = Opener();
+    std::unique_ptr<sections_action> sections;
+    opener.read_results = [this, &sections](sync_results_file& f, std::istream& in, std::ostream& errors) {
+        const bool read = CPhonarcDoc::ReadResults(f, in, errors);
+        sections = ReadImportedSections(f, in, errors);
+        return read;
+    };
+    // What the file brings beside the track is fitted in its step; the document's own is not touched.
+    opener.fit_sections = [&sections](int length_ms) {
+        return sections ? sections->FitToRecording(length_ms) : marker_fit{};
+    };
     sync_results_file file;
     results_read read;
     {
@@ -316,11 +360,16 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     // reading stopped and how to get the old markers back.
     bool cancelled = false;
     const std::string report =
-        read.report + FinishResultsTrack(&file.results, file, audio_.get(), opener.articulate, host_, &cancelled);
+        read.report + FinishResultsTrack(&file.results, file, audio_.get(), opener, &cancelled);
     // Cancelled while its keys were built: nothing is imported, as when cancelled while reading.
     if (cancelled) return;
     if (!report.empty()) LogText(*chosen + ":\n" + report);
-    CommitTrackEdit("Import", file.results, GetRecognitionTrack(), -1, -1);
+    multi_action* group = nullptr;
+    if (sections) {
+        group = new multi_action("Import", this);
+        group->Add(sections.release());
+    }
+    CommitTrackEdit("Import", file.results, GetRecognitionTrack(), -1, -1, group);
     if (read.read) return;
     ShowMessage("Sorry, " + *chosen + " could not be read to the end" + stopped +
                 "\n\nThe markers read before that line were imported. Edit > Undo Import gives back the markers "

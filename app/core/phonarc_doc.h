@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct timeline_selection {
     bool empty() const { return start == end; }
 };
 
+// What a derived document's sections bring with imported markers, as one step of the Import; it
+// fits what it brings to the recording as the imported track is fitted, before it is done.
+class sections_action : public CAction {
+public:
+    using CAction::CAction;
+    virtual marker_fit FitToRecording(int length_ms) = 0;
+};
+
 // User-interface thread only. The audio pump of a playing view reads the audio without a lock;
 // the document replaces it only from this thread after the view stopped.
 class CPhonarcDoc : public sync_track_target, public audio_samples_target, public modified_flag_owner {
@@ -46,9 +55,19 @@ public:
 
     // ---- results-file sections a derived document extends ----
     virtual bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors);
+    // Import reads the base results and then this: the derived document's sections as the change
+    // they make, which joins the Import's undo step (null: nothing changes).
+    virtual std::unique_ptr<sections_action> ReadImportedSections(const sync_results_file&, std::istream&,
+                                                                  std::ostream&) {
+        return nullptr;
+    }
     // Appends the derived document's sections after the base results; false when they could not
     // be written.
     virtual bool WriteExtraSections(int unused, int flags, std::ostream& out);
+    // Fits what a derived document keeps beside the tracks (the Flash gestures) to a recording of
+    // length_ms as the tracks are fitted: in place without a group (a file just read), else as a
+    // step added to the group. What it changed, for the same warning.
+    virtual marker_fit FitSectionsToRecording(int length_ms, multi_action* group);
     void ApplyArticulatorFrameRate();
 
     // ---- views ----
@@ -117,6 +136,10 @@ public:
     // Opens a recording or results file (document_open.h) and takes it over. True when the audio
     // was loaded; anything else leaves no usable document.
     bool OnOpenDocument(const std::string& path);
+    // Loads the recording again from its file. A shorter one takes the markers past its end with
+    // it: the tracks and sections are fitted to it as opening fits them, the log says what was cut,
+    // and the new recording with the fitted markers is one undoable step. A recording as long or
+    // longer only replaces the samples.
     void OnReloadAudio();
     // Asks for a results file and makes its track the recognition track as one undoable step.
     void OnImportSyncMarkers();

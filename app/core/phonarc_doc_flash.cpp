@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -143,33 +144,36 @@ void WriteCharacterInfo(std::ostream& out, const flash_character_info& info, int
 
 CPhonarcDocFlash::CPhonarcDocFlash(const document_host& host) : CPhonarcDoc(host) {}
 
+std::optional<CPhonarcDocFlash::character_state> CPhonarcDocFlash::ReadSections(const sync_results_file& file,
+                                                                                std::istream& in,
+                                                                                std::ostream& errors) {
+    character_state state;
+    ReadCharacterInfo(in, state.info);
+    if (state.info.character_path.empty()) return std::nullopt;
+    state.info.character_path = PathBesideResults(file.folder, state.info.character_path);
+
+    // The sections are the user's work: a template that does not load keeps its path and the
+    // gesture section as it was read, for the next save.
+    if (!LoadCharacterTemplate(host(), state.info.character_path, state.character, errors)) {
+        state.character = zuvo_swf_char();
+        state.kept_gestures.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return state;
+    }
+    state.loaded = true;
+    ReadGestures(state, in, errors);
+    return state;
+}
+
+void CPhonarcDocFlash::ReadGestures(character_state& state, std::istream& section, std::ostream& errors) {
+    state.anim.set_character(&state.character);
+    if (state.info.frame_rate != 0) state.anim.set_frame_rate(state.info.frame_rate);
+    state.anim.read_gesture_section(section, errors);
+}
+
 bool CPhonarcDocFlash::ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) {
     const bool result = CPhonarcDoc::ReadResults(file, in, errors);
-    flash_character_info info;
-    ReadCharacterInfo(in, info);
-    if (info.character_path.empty()) return result;
-    info.character_path = PathBesideResults(file.folder, info.character_path);
-
-    // The sections are the user's work: whatever happens to the template, they are kept, and a
-    // template that does not load keeps the gesture section as it was read for the next save.
-    info_ = info;
-    kept_gestures_.clear();
-    zuvo_swf_char loading;
-    if (!LoadCharacterTemplate(host(), info.character_path, loading, errors)) {
-        kept_gestures_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return result;
-    }
-
-    character_ = std::move(loading);
-    FZuvoAnim anim;
-    anim.set_character(&character_);
-    if (info_.frame_rate != 0) anim.set_frame_rate(info_.frame_rate);
-    anim.read_gesture_section(in, errors);
-    anim_ = anim;
-    if (frame_) {
-        frame_->ShowFlashGesturesBar(true);
-        if (flash_gesture_selection* view = frame_->FindFlashGesturesView()) view->OnCharacterChanged(true);
-    }
+    if (std::optional<character_state> read = ReadSections(file, in, errors))
+        SetCharacterState(std::move(*read));
     return result;
 }
 
@@ -184,6 +188,22 @@ bool CPhonarcDocFlash::WriteExtraSections(int unused, int flags, std::ostream& o
         out << kept_gestures_ << std::flush;
     }
     return static_cast<bool>(out);
+}
+
+marker_fit FitAnimToRecording(FZuvoAnim& anim, int length_ms) {
+    marker_fit fit;
+    fit.reach = GestureReach(*anim.get_gestures());
+    fit.counts = anim.fit_to_length(length_ms);
+    return fit;
+}
+
+marker_fit CPhonarcDocFlash::FitSectionsToRecording(int length_ms, multi_action* group) {
+    if (!group) return FitAnimToRecording(anim_, length_ms);
+    FZuvoAnim fitted = anim_;
+    const marker_fit fit = FitAnimToRecording(fitted, length_ms);
+    if (fit.counts.cut != 0 || fit.counts.dropped != 0)
+        group->Add(new swf_edit_action(group->GetName(), this, anim_copy<FZuvoAnim>(anim_), anim_copy<FZuvoAnim>(fitted)));
+    return fit;
 }
 
 void CPhonarcDocFlash::SetCharacter(const zuvo_swf_char& character) {
@@ -209,14 +229,24 @@ flash_gesture_selection* CPhonarcDocFlash::FindFlashGesturesView() const {
 
 namespace {
 
-// The template choice as one step of the history.
-class character_action : public CAction {
+// A change of template (chosen, or imported with markers) as one step of the history: the
+// states before and after hold all the sections say, the kept ones of a template that did not load too.
+class character_action : public sections_action {
 public:
-    character_action(CPhonarcDocFlash* doc, CPhonarcDocFlash::character_state before,
+    character_action(const std::string& name, CPhonarcDocFlash* doc, CPhonarcDocFlash::character_state before,
                      CPhonarcDocFlash::character_state after)
-        : CAction(static_cast<anim_target*>(doc), 0, true), doc_(doc), before_(std::move(before)),
+        : sections_action(static_cast<anim_target*>(doc), 0, true),
+          doc_(doc),
+          before_(std::move(before)),
           after_(std::move(after)) {
-        SetName(kTextSelectCharacter);
+        SetName(name);
+        // Each animation on the copy of its template that this step holds.
+        for (CPhonarcDocFlash::character_state* state : {&before_, &after_})
+            state->anim.set_character(state->loaded ? &state->character : nullptr);
+    }
+    // The chosen template's gestures, fitted before the step is done.
+    marker_fit FitToRecording(int length_ms) override {
+        return after_.loaded ? FitAnimToRecording(after_.anim, length_ms) : marker_fit{};
     }
     void Do() override {
         CAction::Do();
@@ -240,15 +270,15 @@ private:
 }  // namespace
 
 CPhonarcDocFlash::character_state CPhonarcDocFlash::CharacterState() const {
-    return {info_.character_path, character_, anim_, HasTemplate()};
+    return {info_, character_, anim_, HasTemplate(), kept_gestures_};
 }
 
-void CPhonarcDocFlash::SetCharacterState(const character_state& state) {
-    info_.character_path = state.path;
-    character_ = state.character;
-    anim_ = state.anim;
+void CPhonarcDocFlash::SetCharacterState(character_state state) {
+    info_ = std::move(state.info);
+    character_ = std::move(state.character);
+    anim_ = std::move(state.anim);
     anim_.set_character(state.loaded ? &character_ : nullptr);
-    kept_gestures_.clear();
+    kept_gestures_ = std::move(state.kept_gestures);
     if (frame_) {
         frame_->ShowFlashGesturesBar(state.loaded);
         if (flash_gesture_selection* view = frame_->FindFlashGesturesView()) view->OnCharacterChanged(state.loaded);
@@ -256,25 +286,45 @@ void CPhonarcDocFlash::SetCharacterState(const character_state& state) {
     RefreshViews();
 }
 
+std::unique_ptr<sections_action> CPhonarcDocFlash::ReadImportedSections(const sync_results_file& file,
+                                                                        std::istream& in,
+                                                                        std::ostream& errors) {
+    std::optional<character_state> read = ReadSections(file, in, errors);
+    // A template that does not load leaves the document's own: the imported file keeps its
+    // sections, and the document's are not lost to it.
+    if (!read || !read->loaded) return nullptr;
+    return std::make_unique<character_action>("Import", this, CharacterState(), std::move(*read));
+}
+
 bool CPhonarcDocFlash::SelectCharacterTemplate(const std::string& path, std::ostream& errors) {
     character_state after;
-    after.path = path;
+    after.info = info_;
+    after.info.character_path = path;
     if (!LoadCharacterTemplate(host(), path, after.character, errors)) return false;
+    after.loaded = true;
 
     // The gestures keep their names; their clips are those of the new template, found as a
     // results file finds them (a gesture the template lacks keeps no clip).
-    character_state before = CharacterState();
     std::stringstream gestures;
     if (HasTemplate()) anim_.write_gesture_section(gestures);
     else gestures << kept_gestures_;
-    after.loaded = true;
-    after.anim.set_character(&after.character);
-    if (info_.frame_rate != 0) after.anim.set_frame_rate(info_.frame_rate);
-    std::ostringstream ignored;
-    after.anim.read_gesture_section(gestures, ignored);
+    std::ostringstream stopped;
+    ReadGestures(after, gestures, stopped);
     // The history takes the action over; the state it applies points at the document's copy.
-    auto* action = new character_action(this, std::move(before), std::move(after));
+    auto* action = new character_action(kTextSelectCharacter, this, CharacterState(), std::move(after));
+    // The line counts from the start of the document's gesture section, not of the template.
+    std::string said;
+    if (!stopped.str().empty())
+        said = "Reading the gesture section into the template " + path + ":\n" + stopped.str() +
+               "The gestures from that line on were left out; Edit > Undo " + kTextSelectCharacter +
+               " gives them back.\n";
+    // Gestures kept from a template that did not load were never fitted to the recording.
+    if (audio()) {
+        const int length_ms = RecordingLengthMs(audio());
+        said += FitWarning(action->FitToRecording(length_ms), length_ms);
+    }
     action->Do();
+    if (!said.empty()) LogText((path_name().empty() ? "" : path_name() + ":\n") + said);
     return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,11 @@ void ReadCharacterInfo(std::istream& in, flash_character_info& info);
 // from the template's rate.
 void WriteCharacterInfo(std::ostream& out, const flash_character_info& info, int template_rate);
 
+// Fits the animation's gestures to a recording of length_ms as opened markers are fitted
+// (FZuvoAnim::fit_to_length), with how far they reached before, for the fit's warning
+// (FitWarning). Every gesture section read into an animation goes through it.
+marker_fit FitAnimToRecording(FZuvoAnim& anim, int length_ms);
+
 // What the Flash document asks of the program around it; the document's frame implements it.
 class flash_document_frame {
 public:
@@ -61,7 +68,11 @@ public:
     explicit CPhonarcDocFlash(const document_host& host);
 
     bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) override;
+    std::unique_ptr<sections_action> ReadImportedSections(const sync_results_file& file, std::istream& in,
+                                                          std::ostream& errors) override;
     bool WriteExtraSections(int unused, int flags, std::ostream& out) override;
+    // The animation's gestures.
+    marker_fit FitSectionsToRecording(int length_ms, multi_action* group) override;
     // The template is one of the document's inputs too.
     std::vector<save_input> SaveInputs() const override {
         std::vector<save_input> inputs = CPhonarcDoc::SaveInputs();
@@ -90,9 +101,10 @@ public:
     // when the user cancelled or it did not load (the user was told why).
     bool OnSelectCharacter();
     // Loads the template at path as reading a results file does; on success the character, its
-    // path and the animation (its gestures looked up again in the new template) change as one
-    // undoable step. On failure errors gets the reasons in the results file's words and nothing
-    // changes.
+    // path and the animation (its gestures, or the section kept from a template that did not
+    // load, read into the new template) change as one undoable step, and a line that reading
+    // stops at is named in the Output Window. On failure errors gets the reasons in the results
+    // file's words and nothing changes.
     bool SelectCharacterTemplate(const std::string& path, std::ostream& errors);
     CommandState UpdatePreviewCharacter() const { return {HasTemplate(), false, {}}; }
 
@@ -102,17 +114,28 @@ public:
     // The gesture section as read when its template did not load; written back as it was.
     const std::string& kept_gesture_section() const { return kept_gestures_; }
 
-    // What the template choice changes; the undoable step swaps whole states.
+    // What the template choice and an import change; the undoable step swaps whole states. The
+    // animation of a state not yet set may point at a copy of the character that has moved.
     struct character_state {
-        std::string path;
+        flash_character_info info;
         zuvo_swf_char character;
         FZuvoAnim anim;
         bool loaded = false;
+        std::string kept_gestures;  // the gesture section of a template that did not load
     };
     character_state CharacterState() const;
-    void SetCharacterState(const character_state& state);
+    void SetCharacterState(character_state state);
 
 private:
+    // The two sections after the base results, with the template they name loaded; nothing when
+    // they name none.
+    std::optional<character_state> ReadSections(const sync_results_file& file, std::istream& in,
+                                                std::ostream& errors);
+    // Reads a gesture section into the state's loaded template; every way gestures reach a
+    // template (opening, importing, choosing a template) passes here. Their fit to the recording
+    // (FitAnimToRecording) follows where its length is known: opening fits the document's
+    // animation, importing and choosing a template fit the step's before it is done.
+    static void ReadGestures(character_state& state, std::istream& section, std::ostream& errors);
     // The faults of a template that did not load, as a message box shows them.
     std::string TemplateFaultsForMessageBox(const std::string& faults);
     FZuvoAnim anim_;

@@ -184,6 +184,25 @@ protected:
     fake_frame frame_;
 };
 
+// A new user's first file: every bundled results file opens, as the program opens it, with its
+// recording and script and nothing said in the Output Window (no marker cut to fit the recording).
+TEST_F(FlashDocumentTest, EveryBundledResultsFileOpensWithAnEmptyLog) {
+    int opened = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kSpeech)) {
+        if (entry.path().extension() != ".zuvo") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        log_.text.clear();
+        auto doc = Open(entry.path());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(log_.text, "");
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+        EXPECT_FALSE(doc->results_file().script_text.empty());
+        EXPECT_FALSE(doc->track(1).phonemes.empty());
+        ++opened;
+    }
+    EXPECT_EQ(opened, 10);
+}
+
 TEST_F(FlashDocumentTest, OpensBothSectionsAndSavesThemBackEqual) {
     const std::string sections = "CHARACTER " + kTemplate.string() + "\nframe_rate 24\nend_character_info\n" + kGestures;
     auto doc = Open(Results(sections));
@@ -444,6 +463,128 @@ TEST_F(FlashDocumentTest, TemplateThatMemoryCannotHoldIsLeftOutNotFatal) {
         testing::ExitedWithCode(0), "");
 }
 
+// The sections kept for a template that did not load are the document's until the user chooses
+// another template: Undo of that choice gives them back as they were, Redo reads them into the
+// chosen template again, and every save between writes what the document then holds.
+TEST_F(FlashDocumentTest, UndoOfTheTemplateChoiceGivesBackTheKeptSections) {
+    const fs::path broken = dir_ / "broken.swf";
+    std::ofstream(broken, std::ios::binary) << "FWS\x06 not a movie";
+    for (const fs::path& kept : {dir_ / "missing.swf", broken}) {
+        SCOPED_TRACE(kept);
+        const std::string sections =
+            "character " + kept.string() +
+            "\nswf6_compress 0\naudio_bitrate 24\nno_ambients\nend_character_info\n" + kGestures;
+        auto doc = Open(Results(sections));
+        ASSERT_TRUE(doc && !doc->HasTemplate());
+        const fs::path saved = dir_ / "saved.zuvo";
+        const auto saved_sections = [&] {
+            EXPECT_TRUE(doc->OnSaveDocument(saved.string()));
+            return Sections(ReadFile(saved));
+        };
+
+        prompts_.files = {kTemplate.string()};
+        ASSERT_TRUE(doc->OnSelectCharacter());
+        const std::string chosen =
+            "character " + kTemplate.string() +
+            "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nno_ambients\nend_character_info\n" +
+            kGestures;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(doc->HasTemplate());
+            EXPECT_EQ(doc->character_path(), kTemplate.string());
+            const gesture_marker_list& g = *doc->GetAnim()->get_gestures();
+            ASSERT_EQ(g.size(), 2u);
+            EXPECT_GE(g[1].clip_index, 0);
+            EXPECT_EQ(doc->character()->get_gestures()[g[1].clip_index].gesture, "point");
+            EXPECT_TRUE(frame_.bar);
+            EXPECT_EQ(saved_sections(), chosen);
+
+            doc->OnEditUndo();
+            EXPECT_FALSE(doc->HasTemplate());
+            EXPECT_FALSE(frame_.bar);
+            EXPECT_EQ(doc->character_path(), kept.string());
+            EXPECT_EQ(doc->kept_gesture_section(), kGestures);
+            EXPECT_EQ(saved_sections(), sections);
+            doc->OnEditRedo();
+        }
+    }
+}
+
+// A line that stops the reading of the kept section into the chosen template is named in the
+// Output Window, and the gestures read are fitted to the recording as an opened file's are; Undo
+// gives back the section as it was.
+TEST_F(FlashDocumentTest, KeptGesturesReadIntoTheChosenTemplateAreFittedAndAStopIsNamed) {
+    const std::string gestures =
+        "gesture 100 900 128 0 wave|idle\ngesture 1500 3000 384 0 point|talk\nwiggle 1 2\n"
+        "gesture 3000 4000 384 0 point|talk\n";
+    auto doc =
+        Open(Results("character " + (dir_ / "missing.swf").string() + "\nend_character_info\n" + gestures));
+    ASSERT_TRUE(doc && !doc->HasTemplate());
+    log_.text.clear();
+    prompts_.files = {kTemplate.string()};
+    ASSERT_TRUE(doc->OnSelectCharacter());
+    const gesture_marker_list& g = *doc->GetAnim()->get_gestures();
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[1].end, RecordingLengthMs(doc->audio()));
+    EXPECT_NE(log_.text.find("Reading the gesture section into the template " + kTemplate.string() +
+                             ":\nError: Line[3]: unrecognized marker 'wiggle'\n"),
+              std::string::npos)
+        << log_.text;
+    EXPECT_NE(log_.text.find("markers reach 3.000 s, past the end of the recording at 2.010 s"),
+              std::string::npos)
+        << log_.text;
+    EXPECT_TRUE(prompts_.messages.empty());
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->kept_gesture_section(), gestures);
+}
+
+// Importing a results file that names a template changes the document's template and gestures
+// with its markers, as one Import step that Undo takes back whole. A template that does not load
+// leaves the document's own as it was.
+TEST_F(FlashDocumentTest, ImportedSectionsAreOneStepWithTheMarkers) {
+    const std::string base = ReadFile(kSpeech / (std::string(kBase) + ".zuvo"));
+    const std::string missing = (dir_ / "missing.swf").string();
+    const std::string kept =
+        "character " + missing + "\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + kGestures;
+    const std::string loaded = "character " + kTemplate.string() +
+                               "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" +
+                               kGestures;
+    const std::string one = "gesture 300 1000 128 0 wave|idle\n";
+    struct Case {
+        std::string opened;    // the document's sections
+        std::string imported;  // the imported file's
+        std::string after;     // saved after the import
+    };
+    const Case cases[] = {
+        {kept, "character " + kTemplate.string() + "\nend_character_info\n" + one,
+         "character " + kTemplate.string() +
+             "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + one},
+        {loaded, "character " + missing + "\nend_character_info\n" + one, loaded},
+    };
+    const fs::path imported = dir_ / "import.txt";
+    const fs::path saved = dir_ / "saved.zuvo";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imported);
+        auto doc = Open(Results(c.opened));
+        ASSERT_TRUE(doc);
+        std::ofstream(imported, std::ios::binary) << base << c.imported;
+        prompts_.files = {imported.string()};
+        doc->OnImportSyncMarkers();
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+        EXPECT_EQ(doc->UpdateUndo().text, "Undo Import\tCtrl+Z");
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+            EXPECT_EQ(Sections(ReadFile(saved)), c.after);
+            doc->OnEditUndo();
+            EXPECT_FALSE(doc->UpdateUndo().enabled);
+            ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+            EXPECT_EQ(Sections(ReadFile(saved)), c.opened);
+            EXPECT_EQ(doc->HasTemplate(), c.opened == loaded);
+            doc->OnEditRedo();
+        }
+    }
+}
+
 TEST_F(FlashDocumentTest, NoSectionsWithoutCharacter) {
     auto doc = Open(Results(""));
     ASSERT_TRUE(doc);
@@ -643,7 +784,8 @@ TEST_F(FlashDocumentTest, ExtractedGesturesLieWithinTheRecording) {
 }
 
 // The gestures the user chose a clip for or kept are carried through Extract Gestures as they
-// were, also where they lie past the recording's end; only what the run made is cut there.
+// were, also where they lie past the recording's end; only what the run made is cut there. (A file
+// opened no longer brings such gestures, as they are fitted: they are set here as an edit would.)
 TEST_F(FlashDocumentTest, ExtractGesturesKeepsTheUsersGesturesPastTheRecordingsEnd) {
     const struct {
         const char* name;
@@ -659,8 +801,13 @@ TEST_F(FlashDocumentTest, ExtractGesturesKeepsTheUsersGesturesPastTheRecordingsE
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto doc = Open(Results("character " + kTemplate.string() + "\nend_character_info\n" + c.gestures));
+        auto doc = Open(Results("character " + kTemplate.string() + "\nend_character_info\n"));
         ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
+        FZuvoAnim users = *doc->GetAnim();
+        std::istringstream section(c.gestures);
+        std::ostringstream errors;
+        ASSERT_TRUE(users.read_gesture_section(section, errors)) << errors.str();
+        doc->CommitAnim("Edit", users);
         const int duration = RecordingLengthMs(doc->audio());
         ASSERT_LT(duration, 3000);
         // Two pauses early in the take give gestures to place before the user's.
@@ -699,6 +846,58 @@ TEST_F(FlashDocumentTest, ExtractGesturesKeepsTheUsersGesturesPastTheRecordingsE
             doc->OnEditUndo();
         }
     }
+}
+
+// The gestures of a results file fit the recording as its other markers do, whether the file is
+// opened or imported, counted in the same warning; Save writes them as fitted. A shorter recording
+// reloaded fits them too, in the reload's one undoable step.
+TEST_F(FlashDocumentTest, GesturesAreFittedToTheRecording) {
+    const fs::path zuvo = Results("character " + kTemplate.string() + "\nend_character_info\n"
+                                  "gesture 100 900 128 0 wave|idle\n"
+                                  "gesture 1500 3000 384 0 point|talk\n"
+                                  "gesture 3000 4000 384 0 point|talk\n");
+    const std::string warning = zuvo.string() +
+                                ":\nWarning: markers reach 4.000 s, past the end of the recording at 2.010 s: 1 cut to "
+                                "fit it, 1 outside it left out.\n";
+    const auto spans = [](CPhonarcDocFlash& d) {
+        std::string out;
+        for (const FGesture& g : *d.GetAnim()->get_gestures())
+            out += "[" + std::to_string(g.start) + "," + std::to_string(g.end) + "]";
+        return out;
+    };
+    auto doc = Open(zuvo);
+    ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
+    EXPECT_EQ(spans(*doc), "[100,900][1500,2010]");
+    EXPECT_EQ(doc->logged(), warning);
+    EXPECT_FALSE(doc->IsModified());
+    const fs::path saved = dir_ / "saved.zuvo";
+    ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+    EXPECT_NE(Sections(ReadFile(saved)).find("\ngesture 1500 2010 384 0 point|talk\n"), std::string::npos)
+        << Sections(ReadFile(saved));
+    EXPECT_EQ(Sections(ReadFile(saved)).find("4000"), std::string::npos) << Sections(ReadFile(saved));
+
+    auto recording = Open(dir_ / (std::string(kBase) + ".wav"));
+    ASSERT_TRUE(recording);
+    prompts_.files = {zuvo.string()};
+    recording->OnImportSyncMarkers();
+    EXPECT_EQ(spans(*recording), "[100,900][1500,2010]");
+    EXPECT_EQ(recording->logged(), warning);
+
+    // The recording on disk becomes 1.2 s long.
+    ASSERT_TRUE(audio_test::WriteBytes((dir_ / (std::string(kBase) + ".wav")).string(),
+                                       audio_test::BuildWav(audio_test::WavSpec{},
+                                                            audio_test::Pcm16(std::vector<int16_t>(19200, 500)))));
+    doc->OnReloadAudio();
+    EXPECT_EQ(spans(*doc), "[100,900]");
+    EXPECT_NE(doc->logged().find("past the end of the recording at 1.200 s"), std::string::npos) << doc->logged();
+    EXPECT_TRUE(doc->IsModified());
+    doc->OnEditUndo();
+    EXPECT_EQ(spans(*doc), "[100,900][1500,2010]");
+    EXPECT_EQ(RecordingLengthMs(doc->audio()), 2010);
+    EXPECT_EQ(doc->GetAnim()->get_character(), doc->character());
+    doc->OnEditRedo();
+    EXPECT_EQ(spans(*doc), "[100,900]");
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
 }
 
 TEST_F(FlashDocumentTest, AnimationEditsUndoAndMarkModified) {

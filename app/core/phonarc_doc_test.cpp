@@ -113,16 +113,67 @@ TEST_F(DocumentTest, RecordingOpensWithItsScriptAndPhonemeFile) {
     EXPECT_GT(doc->audio()->GetFrameCount(), 30000);
 }
 
+// Every script read at open takes the reader of Open Text Transcription: a recording or other
+// binary file beside the recording or named by the results file gives no script (the editor would
+// show its bytes), and the log names it with the reason, once; a code page 1252 script is read as
+// the editor reads it.
+TEST_F(DocumentTest, ScriptThatIsNoTextIsNamedAndLeftOut) {
+    const fs::path wav = CopyRecording("take", false);
+    const std::string txt = (dir_ / "take.txt").string();
+    const std::string bin = (dir_ / "words.bin").string();
+    Write(bin, std::string("hello\0\0\0there", 14));
+    const std::string results = "version 1.2\naudio take.wav\ntext_file ";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        fs::path open;
+        std::string script;
+        std::string logged;
+    } cases[] = {
+        {"a recording as the script beside it", [&] { fs::copy_file(wav, txt); }, wav, "",
+         txt + ":\nWarning: the script was not read: this is not a text file: it is a WAV recording.\n"},
+        {"a recording named by the results file", [&] {
+             fs::copy_file(wav, txt);
+             Write(dir_ / "take.zuvo", results + "take.txt\nend_markers\n");
+         },
+         dir_ / "take.zuvo", "",
+         txt + ":\nWarning: the script was not read: this is not a text file: it is a WAV recording.\n"},
+        {"binary data named by the results file, a script beside the recording", [&] {
+             Write(txt, "a script\n");
+             Write(dir_ / "take.zuvo", results + "words.bin\nend_markers\n");
+         },
+         dir_ / "take.zuvo", "a script\n",
+         bin + ":\nWarning: the script was not read: this is not a text file: it holds binary data (NUL bytes).\n"},
+        {"a folder", [&] { fs::create_directory(txt); }, wav, "",
+         txt + ":\nWarning: the script could not be read: it is a folder, not a file.\n"},
+        {"code page 1252", [&] { Write(txt, "caf\xE9 na\xEFve\n"); }, wav, "caf\xC3\xA9 na\xC3\xAFve\n", ""},
+        {"missing", [] {}, wav, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(txt);
+        fs::remove(dir_ / "take.zuvo");
+        c.make();
+        log_.text.clear();
+        auto doc = Open(c.open);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->results_file().script_text, c.script);
+        EXPECT_EQ(log_.text, c.logged);
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    }
+}
+
 // The phoneme file holds sample positions; each phoneme is fitted to the recording as the markers
 // of a results file are, one that ends before it starts is left out, and the log says so by line.
 // Fields are read between blanks, as ever: a record may span lines, and reading stops at the first
-// field that is no number an int holds.
+// field that is no number an int holds; the log names the line it stopped at and why.
 TEST_F(DocumentTest, PhonemeFileIsFittedToTheRecording) {
     const fs::path wav = CopyRecording("take", false);  // 2010 ms
     const std::string phn = (dir_ / "take.phn").string();
+    using namespace std::string_literals;
     struct Case {
         const char* what;
-        const char* lines;
+        std::string lines;
         const char* kept;
         const char* logged;  // after the file's name
     } cases[] = {
@@ -137,8 +188,22 @@ TEST_F(DocumentTest, PhonemeFileIsFittedToTheRecording) {
         {"huge values", "1998720000 1998736000 x\n2147483647 2147483647 IY\n-2147483648 1600 b\n3200 4800 AA\n"
                         "99999999999 1 AA\n4800 6400 k\n",
          "b[0,100] AA[200,300]",
+         "Error: Line[5]: the start sample position 99999999999 does not fit 32 bits; reading "
+         "stopped there.\n"
          "Warning: Line[2]: markers reach 134217.727 s, past the end of the recording at 2.010 s: 1 cut to fit it, 2 "
          "outside it left out.\n"},
+        {"a field that is no number", "3200 4800 AA\n4800 6400 b\n\nbroken line\n8000 9600 k\n", "AA[200,300] b[300,400]",
+         "Error: Line[4]: \"broken\" is no start sample position; reading stopped there.\n"},
+        {"a record cut short", "3200 4800 AA\n4800\n\n", "AA[200,300]",
+         "Error: Line[2]: the record ends before its end sample position; reading stopped there.\n"},
+        {"a NUL byte in a label", "3200 4800 AA\n4800 6400 A\0A\n8000 9600 k\n"s, "AA[200,300]",
+         "Error: Line[2]: a NUL byte: binary data or text wider than 8 bits; reading stopped there.\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF" "3200 4800 AA\n", "",
+         "Error: Line[1]: a byte-order mark, which a phoneme file does not hold; reading stopped there.\n"},
+        {"UTF-16 text", "\xFF\xFE" "3\0" "2\0" " \0" "4\0" "8\0" " \0" "A\0" "A\0" "\n\0"s, "",
+         "Error: Line[1]: UTF-16 text, where a phoneme file is 8-bit text; reading stopped there.\n"},
+        {"UTF-16 text without its mark", "3\0" "2\0" " \0" "4\0" "8\0" " \0" "A\0" "A\0" "\n\0"s, "",
+         "Error: Line[1]: a NUL byte: binary data or text wider than 8 bits; reading stopped there.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -945,6 +1010,76 @@ TEST_F(DocumentTest, ReloadReplacesTheAudioAndAFailedReloadKeepsIt) {
     doc->OnReloadAudio();
     EXPECT_NE(doc->audio()->GetFrameCount(), frames);
     EXPECT_NE(doc->range_stream(), nullptr);
+}
+
+// A recording replaced on disk by a shorter one: Reload Audio fits every track to it as opening
+// does, says so in the log, and the new recording with the fitted tracks is one step that marks the
+// document changed and that Undo takes back whole. A recording as long or longer changes nothing else.
+TEST_F(DocumentTest, ReloadOfAShorterRecordingFitsTheTracksAsOneStep) {
+    const fs::path wav = CopyRecording("take", false);  // 2010 ms
+    Write(dir_ / "take.phn", "0 6400 AA\n6400 28800 m\n");  // track 0: 0-400, 400-1800 ms
+    auto doc = Open(wav);
+    ASSERT_TRUE(doc);
+    const fs::path zuvo = dir_ / "markers.zuvo";
+    Write(zuvo, "version 1.2\naudio take.wav\nphn 0 400 50 AA\nphn 400 900 50 b\nphn 900 1800 50 k\n"
+                "phn 1800 1900 50 s\nword 300 1500 hello\nphn_vis 0 1900 1 AA 1\nend_markers\n");
+    prompts_.files = {zuvo.string()};
+    doc->OnImportSyncMarkers();
+    const app_sync_results before[2] = {doc->track(0), doc->track(1)};
+    const std::string before_text = TrackText(doc->track(1));
+    const int before_frames = doc->audio()->GetFrameCount();
+    doc->OnSaveDocument((dir_ / "saved.zuvo").string());
+    ASSERT_FALSE(doc->IsModified());
+
+    const auto write_wav = [&](int frames) {
+        ASSERT_TRUE(WriteBytes(wav.string(), BuildWav(WavSpec{}, Pcm16(std::vector<int16_t>(frames, 500)))));
+    };
+    const auto spans = [](const app_sync_results& t) {
+        std::string out;
+        for (const phn_marker& m : t.phonemes) out += m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+        for (const og_marker& m : t.words) out += m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+        for (const art_marker& m : t.articulation) out += "art[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+        return out;
+    };
+    write_wav(16000);  // 1000 ms
+    log_.text.clear();
+    doc->OnReloadAudio();
+    EXPECT_EQ(doc->audio()->GetFrameCount(), 16000);
+    EXPECT_EQ(spans(doc->track(0)), "AA[0,400] m[400,1000] ");
+    // The keys may reach a second past the end, as on open.
+    EXPECT_EQ(spans(doc->track(1)), "AA[0,400] b[400,900] k[900,1000] hello[300,1000] art[0,1900] ");
+    EXPECT_EQ(log_.text, wav.string() + ":\nWarning: markers reach 1.900 s, past the end of the recording at 1.000 s: 3 cut "
+                                        "to fit it, 1 outside it left out.\n");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->UpdateUndo().text, "Undo Reload Audio\tCtrl+Z");
+    // Save writes what is shown.
+    ASSERT_TRUE(doc->OnSaveDocument((dir_ / "fitted.zuvo").string()));
+    EXPECT_EQ(Read(dir_ / "fitted.zuvo").find("1800"), std::string::npos) << Read(dir_ / "fitted.zuvo");
+
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->audio()->GetFrameCount(), before_frames);
+    EXPECT_EQ(TrackText(doc->track(0)), TrackText(before[0]));
+    EXPECT_EQ(TrackText(doc->track(1)), before_text);
+    EXPECT_NE(doc->range_stream(), nullptr);
+    doc->OnEditRedo();
+    EXPECT_EQ(doc->audio()->GetFrameCount(), 16000);
+    EXPECT_EQ(spans(doc->track(1)), "AA[0,400] b[400,900] k[900,1000] hello[300,1000] art[0,1900] ");
+
+    // As long, then longer: only the samples change.
+    for (const int frames : {16000, 40000}) {
+        SCOPED_TRACE(frames);
+        write_wav(frames);
+        ASSERT_TRUE(doc->OnSaveDocument((dir_ / "fitted.zuvo").string()));
+        log_.text.clear();
+        const std::string kept = TrackText(doc->track(1));
+        doc->OnReloadAudio();
+        EXPECT_EQ(doc->audio()->GetFrameCount(), frames);
+        EXPECT_EQ(TrackText(doc->track(1)), kept);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(doc->UpdateUndo().text, "Undo Reload Audio\tCtrl+Z");  // no new step
+        EXPECT_EQ(log_.text, "");
+    }
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
 }
 
 TEST_F(DocumentTest, ArticulatorRulesFromAFileAreRememberedAndOffered) {

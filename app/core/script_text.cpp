@@ -1,6 +1,8 @@
 // Character steps and comparisons on the script editor's UTF-8 buffer.
 #include "app/core/script_text.h"
 
+#include "engine/text/text_encoding.h"
+
 namespace {
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -154,6 +156,20 @@ std::string NotScriptTextReason(std::string_view text) {
     }
     if (controls * 10 > head.size()) return "it holds binary data (control bytes)";
     return "";
+}
+
+script_file_read ReadScriptText(const std::string& path, std::string* utf8, std::string* why) {
+    std::string text;
+    if (!ReadScriptFile(path, &text, nullptr, why)) return script_file_read::unreadable;
+    // A recording or other binary file would fill the editor with bytes no alignment can use.
+    if (std::string reason = NotScriptTextReason(text); !reason.empty()) {
+        if (why) *why = std::move(reason);
+        return script_file_read::not_text;
+    }
+    // A file that is not UTF-8 was written in the code page the engine reads.
+    if (!IsValidUtf8(text)) text = ConvertCp1252ToUtf8(text);
+    *utf8 = std::move(text);
+    return script_file_read::read;
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -28,6 +28,14 @@ bool TextEquals(std::string_view a, std::string_view b, bool match_case);
 // Empty when it reads as text.
 std::string NotScriptTextReason(std::string_view text);
 
+// How reading a script file ended.
+enum class script_file_read { read, unreadable, not_text };
+// A script file as the editor takes it, the one reader of Open Text Transcription and of opening a
+// recording or results file: decoded as ReadScriptFile decodes it, refused when NotScriptTextReason
+// finds it is no text, and taken as code page 1252 when it is not UTF-8. Otherwise why is set:
+// the read's error, or why it is no text.
+script_file_read ReadScriptText(const std::string& path, std::string* utf8, std::string* why);
+
 // The UTF-8 bytes of a code point (invalid ones as U+FFFD).
 std::string EncodeUtf8(uint32_t code_point);
 bool IsValidUtf8(std::string_view text);

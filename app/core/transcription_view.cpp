@@ -218,17 +218,16 @@ void CTranscriptionView::HilightCutMarker() {
 bool CTranscriptionView::OpenScriptFile(const std::string& path, std::string* error) {
     std::string text;
     std::string why;
-    if (!ReadScriptFile(path, &text, nullptr, &why)) {
-        if (error) *error = std::string(kTextReadScriptFailed) + (why.empty() ? "" : ":\n" + why);
-        return false;
+    switch (ReadScriptText(path, &text, &why)) {
+        case script_file_read::unreadable:
+            if (error) *error = std::string(kTextReadScriptFailed) + (why.empty() ? "" : ":\n" + why);
+            return false;
+        case script_file_read::not_text:
+            if (error) *error = "Sorry, " + path + " is not a text file: " + why + ".\n\nThe script was left as it was.";
+            return false;
+        case script_file_read::read:
+            break;
     }
-    // A recording or other binary file would replace the script with bytes no alignment can use.
-    if (why = NotScriptTextReason(text); !why.empty()) {
-        if (error) *error = "Sorry, " + path + " is not a text file: " + why + ".\n\nThe script was left as it was.";
-        return false;
-    }
-    // A file that is not UTF-8 was written in the code page the engine reads.
-    if (!IsValidUtf8(text)) text = ConvertCp1252ToUtf8(text);
     EndCurrentAction();
     DoAction(std::make_unique<CBEOpenScriptAction>(this, text));
     file_name_ = path;

@@ -19,6 +19,7 @@
 #include "app/core/document_open.h"
 #include "app/core/document_commands.h"
 #include "app/core/document_test_support.h"
+#include "app/core/flash_gesture_commands.h"
 #include "app/core/phonarc_doc_flash.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
@@ -174,6 +175,100 @@ TEST_F(FlashDocumentUiTest, OpensWithTheBarExtractsGesturesAndSavesTheSections) 
     main->close();
 }
 
+// Gestures dragged with the mouse in the program's timeline follow the pointer: one lying past the
+// end of a short recording (as read from a file made on a longer take) goes no further out but
+// comes back as far as the pointer does, and one on the recording stops at its end. A drag that
+// moved nothing commits no step.
+TEST_F(FlashDocumentUiTest, DraggedGesturesFollowThePointerAndKeepToTheRecording) {
+    const fs::path zuvo = folder / "flash.zuvo";
+    std::ofstream(zuvo, std::ios::binary) << AlignmentWithEnergies() << "character " << kTemplate.string()
+                                          << "\nend_character_info\n";
+    app = std::make_unique<CPhonarcApp>(profile, prompts, folder.string());
+    ASSERT_TRUE(app->InitInstance({}));
+    ASSERT_TRUE(app->OpenDocumentFile(zuvo.string()));
+    CMainFrame* main = app->MainFrame();
+    CDocumentFrame* frame = app->Documents()->ActiveFrame();
+    auto* doc = dynamic_cast<CPhonarcDocFlash*>(&frame->Document());
+    ASSERT_TRUE(doc && doc->HasTemplate());
+    const int length = RecordingLengthMs(doc->audio());
+    ASSERT_LT(length, 2100);
+    // One gesture at a time: a move is refused within 1.5 s of a neighbour.
+    const auto Only = [&](int start, int end) {
+        FZuvoAnim anim = *doc->GetAnim();
+        anim.get_gestures()->clear();
+        FGesture g(384, start, end, 100.0f);
+        g.pose_name = "point";
+        g.gesture_name = "talk";
+        g.update_label();
+        anim.get_gestures()->push_back(g);
+        doc->CommitAnim("Edit", anim);
+    };
+    main->resize(1100, 640);
+    main->show();
+    CPhonarcView* view = frame->View();
+    view->SetDisplayMode(view->DisplayMode() | kShowFlashGestures);
+    view->ZoomOut();
+    view->ZoomOut();
+    QTest::qWait(50);
+    const CPhonarcChannelView* channel = nullptr;
+    for (const auto& c : view->Channels())
+        if (dynamic_cast<CMXChannelSWFGestures*>(c.get())) channel = c.get();
+    ASSERT_NE(channel, nullptr);
+    const auto X = [&](int ms) { return channel->view->map.MsToX(channel->stream, ms); };
+    const auto Ms = [&](int x) { return channel->view->map.XToMs(channel->stream, x); };
+    ASSERT_LT(X(4000) + 10, view->width());
+    ASSERT_GT(Ms(X(1000) + 1) - 1000, 2) << "a column of several ms, so that a move is seen";
+    // The column of an edge whose time lies on the gesture's side of it.
+    const auto Start = [&](int ms) { return Ms(X(ms)) >= ms ? X(ms) : X(ms) + 1; };
+    const auto End = [&](int ms) { return Ms(X(ms)) <= ms ? X(ms) : X(ms) - 1; };
+    const auto Span = [&](int within) {
+        for (const FGesture& g : *doc->GetAnim()->get_gestures())
+            if (g.start <= within && within <= g.end && !(g.type & FGesture::kTween)) return std::pair{g.start, g.end};
+        return std::pair{-1, -1};
+    };
+    const int y = (channel->band.top + channel->band.bottom) / 2;
+    const int pastEnd = X(length) + 30;
+
+    struct Case {
+        const char* what;
+        Qt::KeyboardModifiers keys;
+        int grabX, toX;
+        int start, end;  // -1: where the pointer is, or moved by its displacement when Ctrl is held
+    };
+    const Case cases[] = {
+        {"start edge out", Qt::NoModifier, Start(3000), Start(3000) + 1, 3000, 4000},
+        {"start edge back", Qt::NoModifier, Start(3000), Start(3000) - 5, -1, 4000},
+        {"end edge out", Qt::NoModifier, End(4000), End(4000) + 2, 3000, 4000},
+        {"end edge back", Qt::NoModifier, End(4000), End(4000) - 5, 3000, -1},
+        {"whole out", Qt::ControlModifier, X(3500), X(3500) + 1, 3000, 4000},
+        {"whole back", Qt::ControlModifier, X(3500), X(3500) - 7, -1, -1},
+        {"end on the take, past its end", Qt::NoModifier, End(1800), pastEnd, 1200, length},
+        {"whole on the take, past its end", Qt::ControlModifier, X(1500), pastEnd, 1200 + length - 1800, length},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Only(c.grabX < X(length) ? 1200 : 3000, c.grabX < X(length) ? 1800 : 4000);
+        const auto [start, end] = Span(Ms(c.grabX));
+        ASSERT_GE(start, 0);
+        QTest::mousePress(view, Qt::LeftButton, c.keys, QPoint(c.grabX, y));
+        QTest::mouseMove(view, QPoint(c.toX, y));
+        QTest::mouseRelease(view, Qt::LeftButton, c.keys, QPoint(c.toX, y));
+        const int shift = Ms(c.toX) - Ms(c.grabX);
+        const bool whole = c.keys & Qt::ControlModifier;
+        const int wantStart = c.start >= 0 ? c.start : whole ? start + shift : Ms(c.toX);
+        const int wantEnd = c.end >= 0 ? c.end : whole ? end + shift : Ms(c.toX);
+        const auto [movedStart, movedEnd] = Span((wantStart + wantEnd) / 2);
+        EXPECT_EQ(movedStart, wantStart);
+        EXPECT_EQ(movedEnd, wantEnd);
+        main->UpdateCommands();
+        const bool moved = wantStart != start || wantEnd != end;
+        EXPECT_EQ(main->Action(cmd::EditUndo)->text(), moved ? "Undo Move\tCtrl+Z" : "Undo Edit\tCtrl+Z");
+    }
+
+    prompts.answers = {PromptAnswer::No, PromptAnswer::No};
+    main->close();
+}
+
 // A template chosen on a document that had none, then the choice undone: the bar loses the
 // template's thumbnails and its selection, and the gesture channel offers nothing to add.
 TEST_F(FlashDocumentUiTest, UndoingTheTemplateChoiceClearsTheBar) {
@@ -227,6 +322,90 @@ TEST_F(FlashDocumentUiTest, UndoingTheTemplateChoiceClearsTheBar) {
     EXPECT_EQ(view->GetSelectedGesture(), 0);
 
     prompts.answers = {PromptAnswer::No, PromptAnswer::No};
+    main->close();
+}
+
+// A results file whose template did not load opens without thumbnails. Once a template loads at
+// that same path (put right, or damaged and mended) or at another one, choosing it through the
+// menu or a click on the empty bar shows its clips with the first selected, ready for Add Selected
+// Gesture; Undo takes them away again and Redo brings them back.
+TEST_F(FlashDocumentUiTest, TemplateChosenAfterOneThatFailedFillsTheBar) {
+    struct choice {
+        const char* name;
+        bool damaged;    // the named file exists but is no movie (else it is missing)
+        bool samePath;   // the template is put at the named path (else chosen from another)
+        bool clickBar;   // chosen through a click on the empty bar (else the menu command)
+    };
+    app = std::make_unique<CPhonarcApp>(profile, prompts, folder.string());
+    ASSERT_TRUE(app->InitInstance({}));
+    CMainFrame* main = app->MainFrame();
+    main->resize(1100, 640);
+    main->show();
+    int opened = 0;
+    for (const choice& c : {choice{"missing, put there, menu", false, true, false},
+                            choice{"damaged, mended, click", true, true, true},
+                            choice{"damaged, another path, click", true, false, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(++opened);
+        const fs::path named = folder / ("character" + n + ".swf");
+        if (c.damaged) std::ofstream(named, std::ios::binary) << "FWS\x06 not a movie";
+        const fs::path zuvo = folder / ("failed" + n + ".zuvo");
+        std::ofstream(zuvo, std::ios::binary) << AlignmentWithEnergies() << "character " << named.string()
+                                              << "\nend_character_info\n";
+        ASSERT_TRUE(app->OpenDocumentFile(zuvo.string()));
+        CDocumentFrame* frame = app->Documents()->ActiveFrame();
+        auto* doc = dynamic_cast<CPhonarcDocFlash*>(&frame->Document());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_FALSE(doc->HasTemplate());
+        ASSERT_EQ(doc->character_path(), named.string());
+        main->UpdateCommands();
+        main->Action(cmd::ShowFlashGesturesBar)->trigger();
+        QTest::qWait(50);
+        FlashGesturesView* view = CFlashDocumentBinding::Of(frame)->View();
+        ASSERT_TRUE(view->isVisible());
+        ASSERT_EQ(view->CellCount(), 0);
+
+        fs::path chosen = named;
+        if (!c.samePath) chosen = folder / ("other" + n + ".swf");
+        fs::copy_file(kTemplate, chosen, fs::copy_options::overwrite_existing);
+        prompts.files = {chosen.string()};
+        if (c.clickBar) {
+            QTest::mouseClick(view->widget(), Qt::LeftButton, {}, QPoint(20, 20));
+        } else {
+            EXPECT_TRUE(app->Router().Execute(cmd::SelectCharacter));
+        }
+        ASSERT_TRUE(prompts.files.empty());
+        ASSERT_TRUE(doc->HasTemplate()) << doc->logged();
+        QTest::qWait(20);
+        EXPECT_EQ(view->ShownPath(), chosen.string());
+        ASSERT_EQ(view->CellCount(), 7);
+        for (CSwfPlayerControl* control : view->Controls()) EXPECT_TRUE(control->HasMovie());
+        EXPECT_EQ(view->SelectedCell(), 0);
+        EXPECT_EQ(SelectedFlashClip(*doc), 0);
+        TimelineState state;
+        state.stream = doc->audio();
+        state.map.samplesPerPixel = 16;
+        CMXChannelSWFGestures channel(&state, doc);
+        bool addable = false;
+        for (const channel_menu_item& item : channel.BuildMenu(nullptr))
+            if (item.id == cmd::FlashAddSelected) addable = item.enabled;
+        EXPECT_TRUE(addable);
+        if (c.clickBar && c.samePath) {
+            QDir().mkpath(MURMUREX_SCREENSHOT_DIR);
+            EXPECT_TRUE(frame->FlashBar()->grab().save(MURMUREX_SCREENSHOT_DIR "/flash_bar_mended_template.png"));
+        }
+
+        main->UpdateCommands();
+        EXPECT_TRUE(app->Router().Execute(cmd::EditUndo));
+        EXPECT_FALSE(doc->HasTemplate());
+        EXPECT_EQ(view->CellCount(), 0);
+        EXPECT_EQ(SelectedFlashClip(*doc), -1);
+        EXPECT_TRUE(app->Router().Execute(cmd::EditRedo));
+        EXPECT_EQ(view->CellCount(), 7);
+        EXPECT_EQ(SelectedFlashClip(*doc), 0);
+    }
+
+    prompts.answers.assign(2 * opened, PromptAnswer::No);
     main->close();
 }
 

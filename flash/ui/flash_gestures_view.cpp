@@ -74,40 +74,55 @@ int FlashGesturesView::GetSelectedGesture() const {
 
 QSize FlashGesturesView::ScrollSize() const { return canvas_->size(); }
 
+void FlashGesturesView::SetDocument(const flash_character_source* document) {
+    if (document == document_) return;
+    document_ = document;
+    OnCharacterChanged(true);
+}
+
+FlashGesturesView::shown_template FlashGesturesView::DocumentTemplate() const {
+    shown_template now;
+    if (!document_) return now;
+    now.path = document_->character_path();
+    if (now.path.empty()) return now;
+    if (const zuvo_swf_char* character = document_->character()) {
+        now.loaded = true;
+        // The clip's last frame on the template's main timeline stands for the clip.
+        for (const swf_char_gesture& clip : character->get_gestures())
+            now.frames.push_back(clip.first_frame + clip.frame_count - 1);
+    }
+    return now;
+}
+
 bool FlashGesturesView::OnCharacterChanged(bool invalidate) {
-    if (!document_) return false;
-    const std::string path = document_->character_path();
-    if (path == shownPath_) return !path.empty();
+    shown_template now = DocumentTemplate();
+    if (now == shown_) return !now.path.empty();
 
     selected_ = -1;
     DestroyControls();
     cells_.clear();
-    shownPath_ = path;
-    if (path.empty()) {
+    shown_ = std::move(now);
+    if (shown_.path.empty()) {
         // The template is gone (its choice undone): so are its thumbnails and the selection.
-        canvas_->resize(100, 100);
+        Layout(viewport()->width());
         canvas_->update();
         return false;
     }
 
-    if (const zuvo_swf_char* character = document_->character()) {
-        const auto& clips = character->get_gestures();
-        for (size_t i = 0; i < clips.size(); ++i) {
-            const swf_char_gesture& clip = clips[i];
-            auto* control = new CSwfPlayerControl(canvas_);
-            selected_ = 0;
-            // Every control of the template shares one load of the file, however many clips it has.
-            control->SetMovie(QString::fromStdString(path));
-            control->Stop();
-            // The clip's last frame on the template's main timeline stands for the clip.
-            control->GotoFrame(clip.first_frame + clip.frame_count - 1);
-            for (const char* target : {"head/mouth", "head/eyes", "mouth", "eyes"}) control->TStopPlay(target);
-            control->StopPlay();
-            control->installEventFilter(this);
-            control->show();
-            cells_.push_back({static_cast<int>(i), static_cast<int>(controls_.size()), QRect()});
-            controls_.push_back(control);
-        }
+    const QString path = QString::fromStdString(shown_.path);
+    for (size_t i = 0; i < shown_.frames.size(); ++i) {
+        auto* control = new CSwfPlayerControl(canvas_);
+        selected_ = 0;
+        // Every control of the template shares one load of the file, however many clips it has.
+        control->SetMovie(path);
+        control->Stop();
+        control->GotoFrame(shown_.frames[i]);
+        for (const char* target : {"head/mouth", "head/eyes", "mouth", "eyes"}) control->TStopPlay(target);
+        control->StopPlay();
+        control->installEventFilter(this);
+        control->show();
+        cells_.push_back({static_cast<int>(i), static_cast<int>(controls_.size()), QRect()});
+        controls_.push_back(control);
     }
     Layout(viewport()->width());
     if (invalidate) canvas_->update();
@@ -122,10 +137,15 @@ QSize FlashGesturesView::minimumSizeHint() const {
 }
 
 void FlashGesturesView::OnInitialUpdate() {
-    if (!OnCharacterChanged(false)) canvas_->resize(100, 100);
+    if (!OnCharacterChanged(false)) Layout(viewport()->width());
 }
 
 void FlashGesturesView::Layout(int clientWidth) {
+    if (cells_.empty()) {
+        // The invitation is centred in the whole client area, and a click anywhere there takes it.
+        canvas_->resize(viewport()->size());
+        return;
+    }
     int column = 0, row = 0;
     for (cell& c : cells_) {
         const QRect rect = GetCellRect(column, row);
@@ -140,12 +160,18 @@ void FlashGesturesView::Layout(int clientWidth) {
             ++column;
         }
     }
-    if (!cells_.empty()) canvas_->resize(std::max(kCellWidth, clientWidth), (row + 1) * kCellHeight);
+    canvas_->resize(std::max(kCellWidth, clientWidth), (row + 1) * kCellHeight);
 }
 
 void FlashGesturesView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     Layout(viewport()->width());
+}
+
+bool FlashGesturesView::viewportEvent(QEvent* event) {
+    // The client area also changes when a scroll bar comes or goes.
+    if (event->type() == QEvent::Resize) Layout(viewport()->width());
+    return QScrollArea::viewportEvent(event);
 }
 
 void FlashGesturesView::SelectAt(int x, int y) {
@@ -176,10 +202,10 @@ void FlashGesturesView::Paint(QPainter& painter) {
         const QString text = QStringLiteral("Click here to select a character!");
         painter.setFont(labelFont_);
         painter.setPen(Qt::blue);
-        const int width = painter.fontMetrics().horizontalAdvance(text);
         const int top = viewport()->height() / 4 + verticalScrollBar()->value();
-        painter.drawText(QRect((viewport()->width() - width) / 2, top, width + 1, painter.fontMetrics().height()),
-                         Qt::AlignLeft | Qt::AlignTop, text);
+        // A bar docked narrower than the line breaks it between words rather than cutting it off.
+        painter.drawText(QRect(0, top, viewport()->width(), viewport()->height() - top),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
         return;
     }
     const zuvo_swf_char* character = document_ ? document_->character() : nullptr;

@@ -34,10 +34,12 @@ public:
     explicit FlashGesturesView(QWidget* parent = nullptr);
     ~FlashGesturesView() override;
 
-    void SetDocument(const flash_character_source* document) { document_ = document; }
-    // Rebuilds the thumbnails when the document's template path differs from the one shown; the
-    // same path keeps them. False without a document path, which clears the thumbnails and the
-    // selection.
+    // Another document's template replaces the thumbnails shown.
+    void SetDocument(const flash_character_source* document);
+    // Rebuilds the thumbnails when the document's template differs from the one they show: another
+    // path, a template loaded where none was (or the reverse), or other clips. The same template
+    // keeps them and the selection. False without a document path, which clears the thumbnails and
+    // the selection.
     bool OnCharacterChanged(bool invalidate) override;
     void OnInitialUpdate();
     // The template clip index of the selected cell; -1 when none is.
@@ -55,7 +57,7 @@ public:
     QSize ScrollSize() const;
     // Two columns and one whole row (thumbnails with both label lines), wherever the bar docks.
     QSize minimumSizeHint() const override;
-    const std::string& ShownPath() const { return shownPath_; }
+    const std::string& ShownPath() const { return shown_.path; }
 
 signals:
     // A click on the view without thumbnails: the user should pick a character template.
@@ -64,6 +66,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     friend class FlashGesturesCanvas;
@@ -73,6 +76,15 @@ private:
         QRect rect;   // the whole cell
     };
 
+    // What the thumbnails are made from. A path whose template did not load shows none, so the
+    // template loading there later is a change even though the path is the same.
+    struct shown_template {
+        std::string path;
+        bool loaded = false;
+        std::vector<int> frames;  // per clip, the frame its thumbnail stands on
+        bool operator==(const shown_template&) const = default;
+    };
+    shown_template DocumentTemplate() const;
     void DestroyControls();
     // Places cells and controls in rows as wide as the client area allows.
     void Layout(int clientWidth);
@@ -83,7 +95,7 @@ private:
     std::vector<CSwfPlayerControl*> controls_;
     std::vector<cell> cells_;
     int selected_ = -1;
-    std::string shownPath_;
+    shown_template shown_;
     QFont labelFont_;
 };
 

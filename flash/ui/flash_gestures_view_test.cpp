@@ -54,6 +54,11 @@ void ShowAt(FlashGesturesView& view, int width, int height) {
     ASSERT_EQ(view.viewport()->width(), width);
 }
 
+// A click as the window system delivers it: to whichever widget is at that point.
+void ClickInWindow(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+}
+
 TEST(FlashGesturesView, FiveClipsInTwoHundredPixelsWrapAfterTwoCells) {
     fake_document doc = FiveClips();
     FlashGesturesView view;
@@ -125,8 +130,10 @@ TEST(FlashGesturesView, EmptyPathClearsTheThumbnails) {
     EXPECT_EQ(view.SelectedCell(), -1);
     EXPECT_EQ(view.GetSelectedGesture(), -1);
     EXPECT_TRUE(view.ShownPath().empty());
+    // The invitation takes the whole client area: a click in its far corner asks too.
+    EXPECT_EQ(view.widget()->size(), view.viewport()->size());
     QSignalSpy asked(&view, &FlashGesturesView::SelectCharacterRequested);
-    QTest::mouseClick(view.widget(), Qt::LeftButton, {}, QPoint(20, 20));
+    ClickInWindow(view.viewport(), QPoint(190, 390));
     EXPECT_EQ(asked.count(), 1);
 
     doc.path = path;
@@ -147,8 +154,28 @@ TEST(FlashGesturesView, WithoutTemplateAsksForOneOnClick) {
     EXPECT_EQ(view.CellCount(), 0);
     EXPECT_EQ(view.GetSelectedGesture(), -1);
     QSignalSpy asked(&view, &FlashGesturesView::SelectCharacterRequested);
-    QTest::mouseClick(view.widget(), Qt::LeftButton, {}, QPoint(20, 20));
+    ClickInWindow(view.viewport(), QPoint(180, 180));
     EXPECT_EQ(asked.count(), 1);
+
+    // The template put right and loaded at that same path: its clips, the first selected.
+    fake_document five = FiveClips();
+    doc.templ = five.templ;
+    doc.loaded = true;
+    EXPECT_TRUE(view.OnCharacterChanged(true));
+    EXPECT_EQ(view.CellCount(), 5);
+    EXPECT_EQ(view.GetSelectedGesture(), 0);
+    // Loaded again there with other clips: those clips.
+    std::vector<std::string> errors;
+    doc.templ = MakeTemplate({{"G(idle)", {1, 2}}, {"G(talk)", {3, 4, 5}}}, errors);
+    EXPECT_TRUE(view.OnCharacterChanged(true));
+    ASSERT_EQ(view.CellCount(), 2);
+    view.SelectAt(100, 50);
+    ASSERT_EQ(view.GetSelectedGesture(), 1);
+    // Another document: its template, whatever the path.
+    five.path = doc.path;
+    view.SetDocument(&five);
+    EXPECT_EQ(view.CellCount(), 5);
+    EXPECT_EQ(view.GetSelectedGesture(), 0);
 }
 
 TEST(FlashGesturesView, NameStripShowsEqualNamesOnce) {

@@ -43,6 +43,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -386,15 +387,22 @@ def process(job):
         if os.path.exists(raw):
             os.unlink(raw)
 
+    # The synthesiser's times, rounded to milliseconds and taken through the resampling, can end
+    # a little past the recording's last sample (the program would open such a file with a
+    # warning that it cut them): each is cut to the recording's whole milliseconds.
+    with wave.open(wav) as recording:
+        length = recording.getnframes() * 1000 // recording.getframerate()
+
     def ms(t):
-        return int(round(1000.0 * t / speed))
+        return min(int(round(1000.0 * t / speed)), length)
 
     lines = []
     for s, e, c in phones:
         if ms(e) > ms(s):
             lines.append("phn %d %d 0 %s" % (ms(s), ms(e), c))
     for s, e, w in words or []:
-        lines.append("word %d %d %s" % (ms(s), ms(e), w))
+        if ms(s) < length:
+            lines.append("word %d %d %s" % (ms(s), ms(e), w))
     with open(os.path.join(folder, name + ".zuvo"), "w") as f:
         f.write("version 1.2\naudio %s\n" % (name + ".wav"))
         f.write("\n".join(lines) + "\nend_markers\n")

@@ -163,19 +163,22 @@ bool CMXChannelSWFGestures::OnLButtonDown(int x, int y, uint32_t flags) {
 
 void CMXChannelSWFGestures::OnMouseMove(int x, int y, uint32_t) {
     if (dragKind_ == kNone || (x == lastX_ && y == lastY_)) return;
-    // As an added gesture is cut, a dragged one stays within the recording.
+    // As an added gesture is cut, a dragged one stays within the recording; one read from a file
+    // made on a longer take may lie past its end, and follows the pointer only back.
     const recording_bounds bounds = RecordingBounds(*document_);
-    const int ms = bounds.clamp(view->map.XToMs(view->stream, x));
+    const int ms = view->map.XToMs(view->stream, x);
+    // Every step applies the whole drag to the animation as it was at the press, so where the
+    // gesture lands depends on where the pointer is, not on the way it went.
+    working_ = *document_->GetAnim();
     if (!working_.get_gestures()->find_id(grabbedId_)) return;
     if (dragKind_ == kStartEdge) {
-        working_.move_gesture_start(grabbedId_, ms);
+        working_.move_gesture_start(grabbedId_, bounds.drag_edge(grabStart_, ms));
     } else if (dragKind_ == kEndEdge) {
-        working_.move_gesture_end(grabbedId_, ms);
+        working_.move_gesture_end(grabbedId_, bounds.drag_edge(grabEnd_, ms));
     } else {
         // The whole gesture follows the pointer from where it was grabbed; the edge that leads
-        // moves first so the gesture never turns inside out. It stops at either end.
-        working_ = *document_->GetAnim();
-        const int d = bounds.clamp_shift(grabStart_, grabEnd_, ms - grabMs_);
+        // moves first so the gesture never turns inside out.
+        const int d = bounds.drag_shift(grabMs_, ms, grabStart_, grabEnd_);
         if (d > 0) {
             working_.move_gesture_end(grabbedId_, grabEnd_ + d);
             working_.move_gesture_start(grabbedId_, grabStart_ + d);

@@ -243,8 +243,8 @@ TEST_F(FlashChannelTest, AddedGesturesEndWithTheRecording) {
     EXPECT_FALSE(doc_->UpdateUndo().enabled);
 }
 
-// Adding cuts only the gesture added: the user's gestures that lie past the recording's end (read
-// from a results file made on a longer take) stay as they were.
+// Adding cuts only the gesture added: the user's gestures that lie past the recording's end stay
+// as they were.
 TEST_F(FlashChannelTest, AddingLeavesOtherGesturesPastTheEndAlone) {
     const int length = RecordingLengthMs(doc_->audio());
     ASSERT_LT(length, 2100);

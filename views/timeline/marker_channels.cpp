@@ -151,24 +151,25 @@ bool CMXChannelPhns::OnLButtonDown(int x, int y, uint32_t flags) {
 
 void CMXChannelPhns::OnMouseMove(int x, int y, uint32_t) {
     if (dragKind == kNone || (x == lastX && y == lastY)) return;
+    // The pointer's time as it is: the drag's door holds back what it moves (recording_bounds.h).
     const recording_bounds bounds = Bounds();
-    const int ms = bounds.clamp(XToMs(x));
+    const int ms = XToMs(x);
     phn_marker_list& phonemes = Track().phonemes;
     // Every step applies the whole displacement from the grab to the list as it was at the press.
     phonemes = snapshot;
     phn_marker* left = leftId == kNoId ? nullptr : phonemes.find_id(leftId);
     if (dragKind == kWhole) {
-        if (left) phonemes.move(left, bounds.clamp_shift(left->start, left->end, ms - grabMs));
+        if (left) phonemes.move(left, bounds.drag_shift(grabMs, ms, left->start, left->end));
     } else {
         phn_marker* right = rightId == kNoId ? nullptr : phonemes.find_id(rightId);
         if (right && ms < grabMs)
-            phonemes.move_start(right, ms);
+            phonemes.move_start(right, bounds.drag_edge(right->start, ms));
         else if (left && ms > grabMs)
-            phonemes.move_end(left, ms);
+            phonemes.move_end(left, bounds.drag_edge(left->end, ms));
         else if (dragKind == kStartEdge && right)
-            phonemes.move_start(right, ms);
+            phonemes.move_start(right, bounds.drag_edge(right->start, ms));
         else if (dragKind == kEndEdge && left)
-            phonemes.move_end(left, ms);
+            phonemes.move_end(left, bounds.drag_edge(left->end, ms));
     }
     changed = ms != grabMs;
     host->RedrawChannels(false);
@@ -305,21 +306,21 @@ void CMXSpanChannel::OnMouseMove(int x, int y, uint32_t) {
     if (dragKind == kNone || (x == lastX && y == lastY)) return;
     RestoreSnapshot();
     const recording_bounds bounds = Bounds();
-    const int ms = bounds.clamp(XToMs(x));
+    const int ms = XToMs(x);
     const marker_base* grabbed = Find(grabbedId);
     if (!grabbed) return;
     bool erased = false;
     if (dragKind == kWhole) {
         if (y >= band.top - kDragOutMargin && y <= band.bottom + kDragOutMargin) {
-            MoveWhole(grabbedId, bounds.clamp_shift(grabbed->start, grabbed->end, ms - grabMs));
+            MoveWhole(grabbedId, bounds.drag_shift(grabMs, ms, grabbed->start, grabbed->end));
         } else {
             Erase(grabbedId);
             erased = true;
         }
     } else if (dragKind == kStartEdge) {
-        MoveStart(grabbedId, ms);
+        MoveStart(grabbedId, bounds.drag_edge(grabbed->start, ms));
     } else {
-        MoveEnd(grabbedId, ms);
+        MoveEnd(grabbedId, bounds.drag_edge(grabbed->end, ms));
     }
     KeepPushedWithin(bounds);
     lastX = x;

@@ -65,6 +65,19 @@ protected:
     int Ms(int x) { return Channel(kShowPhonemes)->view->map.XToMs(Channel(kShowPhonemes)->stream, x); }
     int Mid(uint32_t bit) { return (Channel(bit)->band.top + Channel(bit)->band.bottom) / 2; }
     std::string UndoName() { return doc->GetUndoManager().GetActionName(doc.get(), false, 0); }
+    // The document's marker of that label in the list the channel of that bit shows; null if none.
+    const marker_base* Find(uint32_t bit, const char* label) {
+        const app_sync_results& k = doc->track(1);
+        const auto in = [label](const auto& list) -> const marker_base* {
+            for (const auto& m : list)
+                if (m.label == label) return &m;
+            return nullptr;
+        };
+        if (bit == kShowPhonemes) return in(k.phonemes);
+        if (bit == kShowWords) return in(k.words);
+        if (bit == kShowEvents) return in(k.xml_events);
+        return in(k.gestures);
+    }
     bool CanUndo(int n) { return doc->GetUndoManager().CanUndo(doc.get(), n); }
 
     CMemoryProfileStore profile;
@@ -200,18 +213,6 @@ TEST_F(MarkerViewTest, DragsStopAtTheRecordingsEndsAndTheSavedFileKeepsWithinIt)
     const auto Start = [&](int ms) { return Ms(X(ms)) >= ms ? X(ms) : X(ms) + 1; };
     const auto End = [&](int ms) { return Ms(X(ms)) <= ms ? X(ms) : X(ms) - 1; };
 
-    const auto Find = [&](uint32_t bit, const char* label) -> const marker_base* {
-        const app_sync_results& k = doc->track(1);
-        const auto in = [label](const auto& list) -> const marker_base* {
-            for (const auto& m : list)
-                if (m.label == label) return &m;
-            return nullptr;
-        };
-        if (bit == kShowPhonemes) return in(k.phonemes);
-        if (bit == kShowWords) return in(k.words);
-        if (bit == kShowEvents) return in(k.xml_events);
-        return in(k.gestures);
-    };
     struct Case {
         uint32_t bit;
         const char* label;
@@ -268,6 +269,70 @@ TEST_F(MarkerViewTest, DragsStopAtTheRecordingsEndsAndTheSavedFileKeepsWithinIt)
     }
     EXPECT_GT(times, 10);
     std::filesystem::remove(saved);
+}
+
+// Markers read from a file made on a longer take may lie past the recording's end. Dragged, they
+// follow the pointer back in but go no further out: never against the pointer, nor further than it.
+TEST_F(MarkerViewTest, MarkersPastTheEndFollowThePointerOnlyBack) {
+    app_sync_results t = doc->track(1);
+    t.phonemes.push_back(phn_marker(10600, 11400, "far", 0));
+    t.words.push_back(og_marker(9800, 10400, "over"));  // reaches over the end
+    t.words.push_back(og_marker(10600, 11400, "far"));
+    t.xml_events = {og_marker(10600, 11400, "far")};
+    FGesture far(384, 10600, 11400, 100.0f);
+    far.label = "far";
+    t.gestures = {far};
+    view->resize(815, 400);
+    view->SetDisplayMode(view->DisplayMode() | kShowEvents | kShowGestures);
+    view->ZoomOut();
+    ASSERT_LT(X(11400) + 10, view->width());
+    ASSERT_GT(Ms(X(5000) + 1) - 5000, 5) << "a column of several ms, so that a move is seen";
+    const auto Start = [&](int ms) { return Ms(X(ms)) >= ms ? X(ms) : X(ms) + 1; };
+    const auto End = [&](int ms) { return Ms(X(ms)) <= ms ? X(ms) : X(ms) - 1; };
+
+    enum Expect { kStays, kEdgeToPointer, kShiftedWithPointer };
+    struct Case {
+        const char* what;
+        const char* label;
+        Qt::KeyboardModifiers keys;
+        int grabX, dx;
+        Expect expect;
+        bool startEdge;  // for kEdgeToPointer: which edge
+    };
+    const Case cases[] = {
+        {"start edge out", "far", Qt::NoModifier, Start(10600), 1, kStays, true},
+        {"start edge back", "far", Qt::NoModifier, Start(10600), -4, kEdgeToPointer, true},
+        {"end edge out", "far", Qt::NoModifier, End(11400), 3, kStays, false},
+        {"end edge back", "far", Qt::NoModifier, End(11400), -4, kEdgeToPointer, false},
+        {"whole out", "far", Qt::ControlModifier, X(11000), 1, kStays, false},
+        {"whole back", "far", Qt::ControlModifier, X(11000), -2, kShiftedWithPointer, false},
+        {"whole back past the end", "far", Qt::ControlModifier, X(11000), -40, kShiftedWithPointer, false},
+        {"over the end, out", "over", Qt::ControlModifier, X(10200), 3, kStays, false},
+        {"over the end, back", "over", Qt::ControlModifier, X(10200), -3, kShiftedWithPointer, false},
+    };
+    for (uint32_t bit : {kShowPhonemes, kShowWords, kShowEvents, kShowGestures}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in channel " + std::to_string(bit));
+            doc->SetTrackResults(t, 1);
+            const marker_base* before = Find(bit, c.label);
+            if (!before) continue;  // "over" is a word only
+            const int start = before->start, end = before->end;
+            const int y = Mid(bit), toX = c.grabX + c.dx;
+            QTest::mousePress(view.get(), Qt::LeftButton, c.keys, QPoint(c.grabX, y));
+            QTest::mouseMove(view.get(), QPoint(toX, y));
+            QTest::mouseRelease(view.get(), Qt::LeftButton, c.keys, QPoint(toX, y));
+            const marker_base* m = Find(bit, c.label);
+            ASSERT_NE(m, nullptr);
+            int wantStart = start, wantEnd = end;
+            if (c.expect == kEdgeToPointer) (c.startEdge ? wantStart : wantEnd) = Ms(toX);
+            if (c.expect == kShiftedWithPointer) {
+                wantStart += Ms(toX) - Ms(c.grabX);
+                wantEnd += Ms(toX) - Ms(c.grabX);
+            }
+            EXPECT_EQ(m->start, wantStart);
+            EXPECT_EQ(m->end, wantEnd);
+        }
+    }
 }
 
 TEST_F(MarkerViewTest, CtrlClickInTheEnergyBand) {
