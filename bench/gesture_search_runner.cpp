@@ -5,10 +5,13 @@
 // first report, between two reports, from the last report to its closing: its Cancel and its
 // window are only served at a report); `gesture_search_runner --transition N` times one transition
 // between two clips of N frames that show no common picture (the search then looks at every pair
-// of frames). `gesture_search_runner --write-template ratio|place N OUT.swf` writes a template of a
-// rest clip and two N-frame gesture clips of one pose whose frames differ only by morph ratio
-// (ratio), or by position (place); name it in a copy of a results file's character line (as
-// med_long_4000.zuvo beside its recording) and time --extract on that.
+// of frames). `gesture_search_runner --write-template ratio|place|hidden N OUT.swf` writes a
+// template of a rest clip and two N-frame gesture clips of one pose whose frames differ only by
+// morph ratio (ratio), by position (place), or by the ratio of a second sprite while the first
+// one's ratio tells none apart (hidden: every frame of one clip is near every frame of the other
+// by the first ratio, and none is equal);
+// name it in a copy of a results file's character line (as med_long_4000.zuvo beside its
+// recording) and time --extract on that.
 // Each prints the wall time, the count of progress reports and the peak resident size; run it under
 // /usr/bin/time -v for the process as a whole.
 #include <algorithm>
@@ -117,17 +120,34 @@ int RunTransition(int frames) {
 
 int WriteTemplate(const std::string& kind, int frames, const std::string& out_path) {
     std::vector<template_clip> clips = RatioOnlyClips(frames);
+    // For "hidden": per frame, the ratio of a second sprite in place at depth 2.
+    std::vector<int> second;
     if (kind == "place") {
         // The same clips with each frame's ratio turned into a position of its own.
         for (template_clip& clip : clips) {
             for (size_t k = 0; k < clip.positions.size(); ++k) clip.positions[k] = clip.ratios[k] / 30 + 1;
             clip.ratios.clear();
         }
+    } else if (kind == "hidden") {
+        // The first sprite's ratio alternates 0 and 1 in every clip, so it tells no frame apart;
+        // the second's alternates 0 and 1 in one gesture clip and 45 and 46 in the other: every
+        // frame of the one is a candidate for every frame of the other, and none is equal.
+        for (size_t c = 0; c < clips.size(); ++c)
+            for (size_t k = 0; k < clips[c].ratios.size(); ++k) {
+                clips[c].ratios[k] = static_cast<int>(k % 2);
+                second.push_back(c == 0 ? 65000 : (c == 1 ? 0 : 45) + static_cast<int>(k % 2));
+            }
     } else if (kind != "ratio") {
-        std::fprintf(stderr, "the template is ratio or place, not %s\n", kind.c_str());
+        std::fprintf(stderr, "the template is ratio, place or hidden, not %s\n", kind.c_str());
         return 2;
     }
     FSWFMovie movie = MakeTemplateMovie(clips);
+    for (size_t frame = 0; frame < second.size(); ++frame) {
+        FDisplayRecord r = PlacedRecord(10, 2, "head", 0);
+        r.flags |= kDisplayHasRatio;
+        r.ratio = second[frame];
+        movie.mainTimeline.AddRecord(r, static_cast<int>(frame));
+    }
     const std::vector<uint8_t> bytes = WrittenMovie(movie);
     std::ofstream out(out_path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -136,7 +156,7 @@ int WriteTemplate(const std::string& kind, int frames, const std::string& out_pa
         return 1;
     }
     std::printf("%s: %zu bytes, two %d-frame clips differing by %s\n", out_path.c_str(), bytes.size(), frames,
-                kind == "ratio" ? "ratio only" : "position");
+                kind == "place" ? "position" : kind == "ratio" ? "ratio only" : "the ratio of a second sprite");
     return 0;
 }
 
@@ -151,6 +171,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: gesture_search_runner --extract FILE | --transition FRAMES | "
-                 "--write-template ratio|place FRAMES OUT.swf\n");
+                 "--write-template ratio|place|hidden FRAMES OUT.swf\n");
     return 2;
 }

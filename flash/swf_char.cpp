@@ -318,14 +318,9 @@ bool RatiosClose(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
     return true;
 }
 
-// A ratio position of a frame's list (a frame without ratios has none anywhere).
-int64_t RatioAt(const std::vector<int32_t>& ratios, uint32_t pivot) {
-    return pivot < ratios.size() ? ratios[pivot] : kNoRatio;
-}
-
-// Bands of 30: ratios less than 30 apart (equal to the eye) fall in one band or in two neighbours.
-int32_t RatioBand(int64_t ratio) {
-    return static_cast<int32_t>(ratio >= 0 ? ratio / 30 : -((-ratio + 29) / 30));
+// The ratio of a record of a frame's list (a frame without ratios has none anywhere).
+int64_t RatioAt(const std::vector<int32_t>& ratios, uint32_t record) {
+    return record < ratios.size() ? ratios[record] : kNoRatio;
 }
 
 // Noting the work of reading one frame's display list: at least a clock read's worth.
@@ -333,57 +328,79 @@ constexpr uint32_t kListUnits = 64;
 
 uint32_t Units(size_t records) { return static_cast<uint32_t>(std::min<size_t>(records, UINT32_MAX / 2)); }
 
-// The record that tells the frames of one key apart best: of the few whose ratios spread widest,
-// the one whose ratios take the most bands; 0 when no ratio varies. False when poll was cancelled.
-bool ChoosePivot(const swf_clip_frames& out, std::vector<swf_clip_frames::entry>::const_iterator begin,
-                 std::vector<swf_clip_frames::entry>::const_iterator end, progress_poll* poll, uint32_t& pivot) {
-    pivot = 0;
-    size_t records = 0;
-    for (auto it = begin; it != end; ++it)
-        records = std::max(records, out.ratios[static_cast<size_t>(it->frame - out.first)].size());
-    if (records == 0 || end - begin < 2) return true;
-    std::vector<int32_t> low(records, INT32_MAX), high(records, INT32_MIN);
-    for (auto it = begin; it != end; ++it) {
-        if (poll && poll->tick(Units(records))) return false;
-        const std::vector<int32_t>& r = out.ratios[static_cast<size_t>(it->frame - out.first)];
-        for (uint32_t k = 0; k < records; ++k) {
-            const int32_t band = RatioBand(RatioAt(r, k));
-            low[k] = std::min(low[k], band);
-            high[k] = std::max(high[k], band);
+// A node of so few frames is only walked; a key's tree splits by its few most varying records.
+constexpr uint32_t kLeafFrames = 8;
+constexpr size_t kSplitRecords = 8;
+
+// Lowest and highest ratio, over frames, of each of n records (record k: record(k)).
+template <class Record>
+void RatioBox(const swf_clip_frames& f, const int32_t* frames, size_t count, size_t n, Record record,
+              std::vector<int32_t>& boxes) {
+    const size_t at = boxes.size();
+    for (size_t k = 0; k < n; ++k) {
+        boxes.push_back(INT32_MAX);
+        boxes.push_back(INT32_MIN);
+    }
+    for (size_t p = 0; p < count; ++p) {
+        const std::vector<int32_t>& r = f.ratios[static_cast<size_t>(frames[p] - f.first)];
+        for (size_t k = 0; k < n; ++k) {
+            const int32_t v = static_cast<int32_t>(RatioAt(r, record(k)));
+            boxes[at + 2 * k] = std::min(boxes[at + 2 * k], v);
+            boxes[at + 2 * k + 1] = std::max(boxes[at + 2 * k + 1], v);
         }
     }
-    // Counting the bands is dearer than their spread: only the widest few are counted.
-    constexpr size_t kCounted = 4;
-    std::vector<uint32_t> order(records);
-    for (uint32_t k = 0; k < records; ++k) order[k] = k;
-    const size_t counted = std::min(kCounted, records);
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(counted), order.end(),
-                      [&](uint32_t a, uint32_t b) {
-                          const int64_t x = int64_t{high[a]} - low[a], y = int64_t{high[b]} - low[b];
-                          return x != y ? x > y : a < b;
-                      });
-    size_t most = 0;
-    std::vector<int32_t> bands;
-    for (size_t n = 0; n < counted; ++n) {
-        const uint32_t k = order[n];
-        if (high[k] == low[k]) break;
-        bands.clear();
-        for (auto it = begin; it != end; ++it)
-            bands.push_back(RatioBand(RatioAt(out.ratios[static_cast<size_t>(it->frame - out.first)], k)));
-        if (poll && poll->tick(Units(bands.size()))) return false;
-        std::sort(bands.begin(), bands.end());
-        const size_t distinct = static_cast<size_t>(std::unique(bands.begin(), bands.end()) - bands.begin());
-        if (distinct > most) {
-            most = distinct;
-            pivot = k;
-        }
+}
+
+// Whether a frame with these ratios may be close to some frame inside the box (every ratio within
+// 29 of the box's range).
+template <class Record>
+bool MayBeClose(const std::vector<int32_t>& ratios, const int32_t* box, size_t n, Record record) {
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t v = RatioAt(ratios, record(k));
+        if (v <= int64_t{box[2 * k]} - 30 || v >= int64_t{box[2 * k + 1]} + 30) return false;
     }
     return true;
 }
 
-// Of two places in by_key, the one of the later frame.
-uint32_t Later(const swf_clip_frames& f, uint32_t a, uint32_t b) {
-    return f.by_key[b].frame > f.by_key[a].frame ? b : a;
+// The tree over order[begin, end) of a group; its root. False when poll was cancelled.
+bool BuildTree(swf_clip_frames& f, const swf_clip_frames::group& g, uint32_t begin, uint32_t end,
+               progress_poll* poll, uint32_t& made) {
+    if (poll && poll->tick(Units(size_t{end - begin} * (g.splits + 1)))) return false;
+    const uint32_t index = static_cast<uint32_t>(f.nodes.size());
+    f.nodes.push_back({});
+    const uint32_t box = static_cast<uint32_t>(f.boxes.size());
+    auto record = [&](size_t k) { return f.split[g.split + k]; };
+    RatioBox(f, f.order.data() + begin, end - begin, g.splits, record, f.boxes);
+    size_t widest = 0;
+    int64_t spread = 0;
+    for (size_t k = 0; k < g.splits; ++k) {
+        const int64_t w = int64_t{f.boxes[box + 2 * k + 1]} - f.boxes[box + 2 * k];
+        if (w > spread) {
+            spread = w;
+            widest = k;
+        }
+    }
+    swf_clip_frames::node n{};
+    n.begin = begin;
+    n.end = end;
+    n.box = box;
+    const auto first = f.order.begin() + begin, last = f.order.begin() + end;
+    if (end - begin <= kLeafFrames || spread == 0) {
+        std::sort(first, last, std::greater<int32_t>());
+        n.latest = *first;
+    } else {
+        const uint32_t mid = begin + (end - begin) / 2;
+        const uint32_t by = record(widest);
+        std::nth_element(first, f.order.begin() + mid, last, [&](int32_t a, int32_t b) {
+            return RatioAt(f.ratios[static_cast<size_t>(a - f.first)], by) <
+                   RatioAt(f.ratios[static_cast<size_t>(b - f.first)], by);
+        });
+        if (!BuildTree(f, g, begin, mid, poll, n.low) || !BuildTree(f, g, mid, end, poll, n.high)) return false;
+        n.latest = std::max(f.nodes[n.low].latest, f.nodes[n.high].latest);
+    }
+    f.nodes[index] = n;
+    made = index;
+    return true;
 }
 
 // False when poll was cancelled while making it.
@@ -406,39 +423,41 @@ bool MakeClipFrames(const swf_char_gesture& g, swf_clip_frames& out, progress_po
             for (const FDisplayRecord& r : list) ratios.push_back(r.ratio);
         out.keys.push_back(key);
         out.ratios.push_back(std::move(ratios));
-        out.by_key.push_back({key, 0, kNoRatio, f});
+        out.order.push_back(f);
     }
-    auto by_key = [](const swf_clip_frames::entry& x, const swf_clip_frames::entry& y) { return x.key < y.key; };
-    std::sort(out.by_key.begin(), out.by_key.end(), by_key);
-    for (auto begin = out.by_key.begin(); begin != out.by_key.end();) {
-        const auto end = std::upper_bound(begin, out.by_key.end(), *begin, by_key);
-        uint32_t pivot = 0;
-        if (!ChoosePivot(out, begin, end, poll, pivot)) return false;
-        for (auto it = begin; it != end; ++it) {
-            it->pivot = pivot;
-            it->ratio = static_cast<int32_t>(RatioAt(out.ratios[static_cast<size_t>(it->frame - out.first)], pivot));
-        }
+    std::sort(out.order.begin(), out.order.end(), [&](int32_t a, int32_t b) {
+        const uint64_t x = out.keys[static_cast<size_t>(a - out.first)], y = out.keys[static_cast<size_t>(b - out.first)];
+        return x != y ? x < y : a < b;
+    });
+    for (size_t begin = 0; begin < out.order.size();) {
+        const uint64_t key = out.keys[static_cast<size_t>(out.order[begin] - out.first)];
+        size_t end = begin + 1;
+        while (end < out.order.size() && out.keys[static_cast<size_t>(out.order[end] - out.first)] == key) ++end;
+        swf_clip_frames::group group{};
+        group.key = key;
+        // A frame alone is its own bound: a box would only copy its ratios.
+        for (size_t p = begin; p < end && end - begin > 1; ++p)
+            group.records = std::max(group.records,
+                                     static_cast<uint32_t>(out.ratios[static_cast<size_t>(out.order[p] - out.first)].size()));
+        if (poll && poll->tick(Units((end - begin) * (size_t{group.records} + 1)))) return false;
+        group.box = static_cast<uint32_t>(out.boxes.size());
+        RatioBox(out, out.order.data() + begin, end - begin, group.records, [](size_t k) { return k; }, out.boxes);
+        // The records whose ratios vary most split the tree; the others only bound the whole key.
+        std::vector<uint32_t> varying;
+        for (uint32_t k = 0; k < group.records; ++k)
+            if (out.boxes[group.box + 2 * k + 1] > out.boxes[group.box + 2 * k]) varying.push_back(k);
+        auto spread = [&](uint32_t k) { return int64_t{out.boxes[group.box + 2 * k + 1]} - out.boxes[group.box + 2 * k]; };
+        std::stable_sort(varying.begin(), varying.end(), [&](uint32_t a, uint32_t b) { return spread(a) > spread(b); });
+        if (varying.size() > kSplitRecords) varying.resize(kSplitRecords);
+        group.split = static_cast<uint32_t>(out.split.size());
+        group.splits = static_cast<uint32_t>(varying.size());
+        out.split.insert(out.split.end(), varying.begin(), varying.end());
+        if (!BuildTree(out, group, static_cast<uint32_t>(begin), static_cast<uint32_t>(end), poll, group.root))
+            return false;
+        out.groups.push_back(group);
         begin = end;
     }
-    std::sort(out.by_key.begin(), out.by_key.end(), [](const auto& x, const auto& y) {
-        return x.key != y.key ? x.key < y.key : x.ratio < y.ratio;
-    });
-    const size_t n = out.by_key.size();
-    out.latest.assign(2 * n, 0);
-    for (size_t k = 0; k < n; ++k) out.latest[n + k] = static_cast<uint32_t>(k);
-    for (size_t k = n; k-- > 1;) out.latest[k] = Later(out, out.latest[2 * k], out.latest[2 * k + 1]);
     return true;
-}
-
-// The place in [l, r) of by_key holding the latest frame.
-uint32_t LatestIn(const swf_clip_frames& f, size_t l, size_t r) {
-    const size_t n = f.by_key.size();
-    uint32_t best = static_cast<uint32_t>(l);
-    for (l += n, r += n; l < r; l >>= 1, r >>= 1) {
-        if (l & 1) best = Later(f, best, f.latest[l++]);
-        if (r & 1) best = Later(f, best, f.latest[--r]);
-    }
-    return best;
 }
 
 }  // namespace
@@ -469,7 +488,7 @@ bool zuvo_swf_char::latest_shared_frame(int source, int destination, int i0, int
     if (known == frame_cache_.met.end()) {
         int i = 0, j = 0;
         const bool found = search_shared_frame(source, destination, i0, j0, i, j, poll);
-        // A search cut short by a cancel found nothing for sure.
+        // A search cut short by a cancel is not remembered: what it did not find may be there.
         if (poll && poll->cancelled()) return false;
         std::optional<std::pair<int32_t, int32_t>> met;
         if (found) met.emplace(i, j);
@@ -484,8 +503,8 @@ bool zuvo_swf_char::latest_shared_frame(int source, int destination, int i0, int
 bool zuvo_swf_char::search_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj,
                                         progress_poll* poll) const {
     // The latest frame of the destination that some late frame of the source already shows. For
-    // each destination frame, latest first: the source frames of its key whose pivot ratio is
-    // within 29 of its own, taken latest first from the tree; the first whose ratios are all close
+    // each destination frame, latest first: the source frames of its key, latest first, from the
+    // nodes of its tree whose ratios may be close to its own; the first whose ratios are all close
     // and whose display list is equal is the one (a key shared by unequal lists is only a rare
     // collision).
     const swf_char_gesture& s = gestures[static_cast<size_t>(source)];
@@ -493,44 +512,49 @@ bool zuvo_swf_char::search_shared_frame(int source, int destination, int i0, int
     const swf_clip_frames* sf = clip_frames(source, poll);
     const swf_clip_frames* df = sf ? clip_frames(destination, poll) : nullptr;
     if (!df) return false;
-    const auto& by_key = sf->by_key;
-    // Runs of by_key still to look at, each with the place of its latest frame: latest on top.
-    struct run {
-        uint32_t latest, l, r;
+    constexpr uint32_t kInner = UINT32_MAX;
+    // A node not yet opened (at kInner), or a leaf walked up to the frame at order[at].
+    struct item {
+        int32_t frame;
+        uint32_t node, at;
     };
-    std::vector<run> runs;
-    auto later_run = [&](const run& x, const run& y) { return by_key[x.latest].frame < by_key[y.latest].frame; };
-    auto push = [&](size_t l, size_t r) {
-        if (l >= r) return;
-        runs.push_back({LatestIn(*sf, l, r), static_cast<uint32_t>(l), static_cast<uint32_t>(r)});
-        std::push_heap(runs.begin(), runs.end(), later_run);
-    };
+    std::vector<item> heap;
+    auto later = [](const item& x, const item& y) { return x.frame < y.frame; };
     std::vector<FDisplayRecord> a, b;
     for (int j = d.frame_count - 1; j >= std::max(j0, df->first); --j) {
         if (poll && poll->tick()) return false;
         const size_t dj = static_cast<size_t>(j - df->first);
         const uint64_t key = df->keys[dj];
-        const auto group = std::lower_bound(by_key.begin(), by_key.end(), key,
+        const auto group = std::lower_bound(sf->groups.begin(), sf->groups.end(), key,
                                             [](const auto& e, uint64_t k) { return e.key < k; });
-        if (group == by_key.end() || group->key != key) continue;
-        const int64_t ratio = RatioAt(df->ratios[dj], group->pivot);
-        const auto low = std::lower_bound(group, by_key.end(), ratio - 29, [key](const auto& e, int64_t x) {
-            return e.key == key && e.ratio < x;
-        });
-        const auto high = std::lower_bound(low, by_key.end(), ratio + 30, [key](const auto& e, int64_t x) {
-            return e.key == key && e.ratio < x;
-        });
-        runs.clear();
-        push(static_cast<size_t>(low - by_key.begin()), static_cast<size_t>(high - by_key.begin()));
+        if (group == sf->groups.end() || group->key != key) continue;
+        const std::vector<int32_t>& ratios = df->ratios[dj];
+        if (poll && poll->tick(Units(group->records))) return false;
+        if (!MayBeClose(ratios, sf->boxes.data() + group->box, group->records, [](size_t k) { return k; })) continue;
+        auto record = [&](size_t k) { return sf->split[group->split + k]; };
+        auto push = [&](uint32_t n) {
+            const swf_clip_frames::node& node = sf->nodes[n];
+            if (!MayBeClose(ratios, sf->boxes.data() + node.box, group->splits, record)) return;
+            heap.push_back({node.latest, n, node.low == 0 ? node.begin : kInner});
+            std::push_heap(heap.begin(), heap.end(), later);
+        };
+        heap.clear();
+        push(group->root);
         bool listed = false;
-        while (!runs.empty()) {
-            std::pop_heap(runs.begin(), runs.end(), later_run);
-            const run top = runs.back();
-            runs.pop_back();
-            const int i = by_key[top.latest].frame;
-            if (i < i0) break;
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const item top = heap.back();
+            heap.pop_back();
+            if (top.frame < i0) break;
             if (poll && poll->tick()) return false;
-            if (RatiosClose(sf->ratios[static_cast<size_t>(i - sf->first)], df->ratios[dj])) {
+            const swf_clip_frames::node& node = sf->nodes[top.node];
+            if (top.at == kInner) {
+                push(node.low);
+                push(node.high);
+                continue;
+            }
+            const int i = top.frame;
+            if (RatiosClose(sf->ratios[static_cast<size_t>(i - sf->first)], ratios)) {
                 if (!listed) {
                     d.clip.GetDisplayList(j, b);
                     FTimeline::RenumberDisplayDepths(b);
@@ -545,8 +569,10 @@ bool zuvo_swf_char::search_shared_frame(int source, int destination, int i0, int
                     return true;
                 }
             }
-            push(top.l, top.latest);
-            push(top.latest + 1, top.r);
+            if (top.at + 1 < node.end) {
+                heap.push_back({sf->order[top.at + 1], top.node, top.at + 1});
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
         }
     }
     return false;

@@ -56,25 +56,35 @@ using swf_char_path = std::vector<swf_char_step>;
 
 // What the transition search compares of each frame of one clip, made once per clip: a key of the
 // frame's display list without its ratios (equal lists may differ in ratio by a little) and those
-// ratios, so that only frames of one key need comparing. Frames of one key may differ by ratios
-// alone (a morph played frame by frame): they are told apart by the ratio of one record, the
-// pivot (the one whose ratios spread over the most bands of 30 in that key). The frames whose
-// pivot ratio lies within 29 of a frame's own are a run of by_key, whose latest frames the tree
-// gives first.
+// ratios, so that only frames of one key need comparing. Frames of one key may still differ by
+// their ratios alone (a morph played frame by frame): a key's frames form a tree that halves them
+// again and again by the ratio that varies most among them, each node holding the range of those
+// ratios below it and its latest frame, so a search looks only where ratios can be close, latest
+// frames first.
 struct swf_clip_frames {
-    struct entry {
+    // The frames of one key.
+    struct group {
         uint64_t key;
-        uint32_t pivot;  // record whose ratio sorts the frames of this key
-        int32_t ratio;   // the pivot's ratio (-1 for none)
-        int32_t frame;
+        uint32_t root;     // node
+        uint32_t records;  // the most records a frame of the key has ratios for (0 for one frame)
+        uint32_t box;      // in boxes: lowest and highest ratio of each of those records
+        uint32_t split;    // in split: the records its tree is split by,
+        uint32_t splits;   // so many (those whose ratios vary most)
+    };
+    struct node {
+        int32_t latest;       // the latest frame below it
+        uint32_t begin, end;  // its frames: a run of order
+        uint32_t low, high;   // its halves; 0 for a leaf
+        uint32_t box;         // in boxes: lowest and highest ratio of each split record
     };
     int32_t first = 0;                         // frame of entry 0: -1 for a clip of no frames
     std::vector<uint64_t> keys;                // per frame
     std::vector<std::vector<int32_t>> ratios;  // per frame, per record; empty when all are -1
-    std::vector<entry> by_key;                 // by key, then by the pivot's ratio
-    // Over by_key, a binary tree whose node n (from 1; leaves from by_key.size()) holds the place
-    // in by_key of the latest frame below it.
-    std::vector<uint32_t> latest;
+    std::vector<group> groups;                 // by key
+    std::vector<uint32_t> split;
+    std::vector<node> nodes;
+    std::vector<int32_t> order;  // the frames, each node's a run; a leaf's latest first
+    std::vector<int32_t> boxes;
 };
 
 // The clips' frame summaries, made as the search needs them, and the frames where searches met.

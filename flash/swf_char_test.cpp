@@ -536,14 +536,15 @@ zuvo_swf_char WithRatios(const std::vector<template_clip>& clips, const std::vec
 }
 
 // A template of one pose whose clips show the sprite in place at depths 1 and 2, each frame at
-// its own two ratios (-1 for none); the first clip is the rest clip.
-zuvo_swf_char TwoRatioTemplate(const std::vector<std::vector<std::pair<int, int>>>& clips) {
+// its own two ratios (-1 for none); the first clip is the rest clip. In place, the same frames
+// tell themselves apart by the sprites' positions instead (each a ratio's value), without ratios.
+zuvo_swf_char TwoRatioTemplate(const std::vector<std::vector<std::pair<int, int>>>& clips, bool in_place = false) {
     std::vector<template_clip> labels;
     for (size_t c = 0; c < clips.size(); ++c) {
         template_clip clip{c == 0 ? "G(p)" : "G(p, g" + std::to_string(c) + ")", {}, {}};
         for (const auto& ratios : clips[c]) {
-            clip.positions.push_back(0);
-            clip.ratios.push_back(ratios.first);
+            clip.positions.push_back(in_place ? ratios.first + 2 : 0);
+            clip.ratios.push_back(in_place ? -1 : ratios.first);
         }
         labels.push_back(std::move(clip));
     }
@@ -552,8 +553,8 @@ zuvo_swf_char TwoRatioTemplate(const std::vector<std::vector<std::pair<int, int>
     int frame = 0;
     for (const auto& clip : clips)
         for (const auto& ratios : clip) {
-            FDisplayRecord r = PlacedRecord(10, 2, "head", 0);
-            if (ratios.second >= 0) {
+            FDisplayRecord r = PlacedRecord(10, 2, "head", in_place ? ratios.second + 2 : 0);
+            if (!in_place && ratios.second >= 0) {
                 r.flags |= kDisplayHasRatio;
                 r.ratio = ratios.second;
             }
@@ -674,29 +675,34 @@ TEST(CharTemplate, TransitionBetweenLongClipsIsQuick) {
 // meets where comparing every pair meets.
 TEST(CharTemplate, FramesDifferingByRatioAreSearchedLikeFramesDifferingInPlace) {
     constexpr int kFrames = 2000;
-    // The morph clips; the same clips with each ratio made a position of its own.
-    auto placed = [](std::vector<template_clip> clips) {
-        for (template_clip& clip : clips) {
-            for (size_t k = 0; k < clip.positions.size(); ++k) clip.positions[k] = clip.ratios[k] + 1;
-            clip.ratios.clear();
-        }
-        return clips;
+    using clips = std::vector<std::vector<std::pair<int, int>>>;
+    // A rest clip and two gesture clips; frame k of gesture clip c shows the ratios ratios(c, k).
+    auto make = [](auto ratios) {
+        clips out = {std::vector<std::pair<int, int>>(10, {65000, 65000}), {}, {}};
+        for (int c = 1; c <= 2; ++c)
+            for (int k = 0; k < kFrames; ++k) out[static_cast<size_t>(c)].push_back(ratios(c, k));
+        return out;
     };
-    // One clip's ratios alternate 0 and 1, the other's 45 and 46: never equal, yet close.
-    std::vector<template_clip> near = RatioOnlyClips(kFrames);
-    for (size_t c = 1; c < near.size(); ++c)
-        for (int k = 0; k < kFrames; ++k) near[c].ratios[static_cast<size_t>(k)] = (c == 1 ? 0 : 45) + k % 2;
     const struct {
         const char* name;
-        std::vector<template_clip> clips;
-    } cases[] = {{"ratios stepping by 60, 30 apart", RatioOnlyClips(kFrames)}, {"ratios 45 apart", near}};
+        clips ratios;
+    } cases[] = {
+        // One record's ratios stepping by 60, the clips' 30 apart (never equal).
+        {"30 apart", make([](int c, int k) { return std::pair{(30 * (c - 1) + 60 * k) % 60000, -1}; })},
+        // Alternating 0 and 1 in one clip, 45 and 46 in the other: near, yet never equal.
+        {"45 apart", make([](int c, int k) { return std::pair{(c == 1 ? 0 : 45) + k % 2, -1}; })},
+        // The same on the second record, while the first one's ratios tell no frame apart.
+        {"45 apart behind another record",
+         make([](int c, int k) { return std::pair{k % 2, (c == 1 ? 0 : 45) + k % 2}; })},
+        // The second record at 0 or 90 in one clip, 45 in the other; the first stepping alike in both.
+        {"45 from either side", make([](int c, int k) { return std::pair{60 * k % 60000, c == 1 ? 90 * (k % 2) : 45}; })},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> errors;
         uint64_t work[2] = {};
-        for (const bool by_ratio : {true, false}) {
-            const zuvo_swf_char t = MakeTemplate(by_ratio ? c.clips : placed(c.clips), errors);
-            ASSERT_TRUE(errors.empty());
+        for (const bool in_place : {false, true}) {
+            const zuvo_swf_char t = TwoRatioTemplate(c.ratios, in_place);
+            ASSERT_EQ(t.gestures.size(), 3u);
             ASSERT_EQ(t.gestures[1].frame_count, kFrames);
             for (const auto& [s, d] : {std::pair{1, 2}, std::pair{2, 1}, std::pair{0, 1}}) {
                 int ei = -7, ej = -7, fi = -7, fj = -7;
@@ -706,7 +712,7 @@ TEST(CharTemplate, FramesDifferingByRatioAreSearchedLikeFramesDifferingInPlace) 
                 if (expected) {
                     EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej));
                 }
-                work[by_ratio ? 0 : 1] += poll.work();
+                work[in_place ? 1 : 0] += poll.work();
             }
         }
         EXPECT_LE(work[0], 2 * work[1]) << "by ratio " << work[0] << ", in place " << work[1];
