@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "flash/swf_char.h"
+#include "swf/flash_actions.h"
+#include "swf/flash_control_tags.h"
 #include "swf/flash_display.h"
+#include "swf/flash_header.h"
 #include "swf/flash_movie.h"
 #include "swf/flash_shape.h"
 #include "swf/flash_sprite.h"
@@ -132,6 +135,58 @@ inline bool SharedFrameByEveryPair(const zuvo_swf_char& c, int source, int desti
     return false;
 }
 
+// A template file of one shape that carries `actions` clip actions of `records` one-byte actions in
+// all and moves on each of `frames` frames: G(p) on frame 0 (where the shape and its actions are
+// placed), G(p, a) from frame 1 and G(p, b) from the middle on. Every frame's state holds those
+// actions, so a loader that copied them into each state would hold frames x records of them.
+// Written tag by tag, not through a timeline (which would hold the actions as the loader does);
+// uncompressed, version 6.
+inline std::vector<uint8_t> ClipActionsEveryFrameFile(int frames, int records, int actions = 1) {
+    flash_ostream tags;
+    tags.version = 6;
+    FlashTagDefineShape1 shape;
+    shape.SetID(1);
+    shape.bounds = FlashRect(0, 0, 200, 100);
+    shape.shape.fillStyles.styles.push_back(std::make_unique<FlashFillStyleSolid>(FlashRGBA(200, 0, 0)));
+    shape.Write(tags);
+    FlashTagLabelFrame("G(p)").Write(tags);
+    FlashTagPlaceObject2 place(1);
+    place.hasCharacter = 1;
+    place.characterId = 1;
+    place.hasMatrix = 1;
+    for (int a = 0; a < actions; ++a) {
+        FlashClipAction action;
+        action.eventFlags = 1;  // on load
+        const int n = records / actions + (a < records % actions ? 1 : 0);
+        for (int k = 0; k < n; ++k) action.actions.records.push_back(std::make_unique<FlashActionRecord>(0x07));
+        place.clipActions.push_back(std::move(action));
+    }
+    place.Write(tags);
+    for (int f = 1; f < frames; ++f) {
+        FlashTagShowFrame().Write(tags);
+        if (f == 1) FlashTagLabelFrame("G(p, a)").Write(tags);
+        if (f == frames / 2 && f > 1) FlashTagLabelFrame("G(p, b)").Write(tags);
+        FlashTagPlaceObject2 move(1);
+        move.move = 1;
+        move.hasMatrix = 1;
+        move.matrix.translateX = f * 20;
+        move.Write(tags);
+    }
+    FlashTagShowFrame().Write(tags);
+    WriteTagHeader(tags, 0, 0);
+
+    FlashHeader header;
+    header.version = 6;
+    header.frame = FlashRect(0, 0, 4000, 3000);
+    header.rateInteger = 12;
+    header.frameCount = static_cast<uint16_t>(frames);
+    header.fileLength = static_cast<uint32_t>(tags.size());
+    flash_ostream file;
+    header.Write(file);
+    WriteBytes(file, tags.bytes());
+    return file.bytes();
+}
+
 inline std::vector<uint8_t> WrittenMovie(FSWFMovie& movie) {
     flash_ostream out;
     movie.Write(out);
@@ -176,14 +231,16 @@ inline FSWFMovie ClipActionsMovie(const std::vector<clip_action_fields>& actions
     r.ratio = 0;
     FDisplayRecord with_actions = r;
     with_actions.depth = 1;
+    std::vector<FlashClipAction> list;
     for (const clip_action_fields& f : actions) {
         FlashClipAction action;
         action.eventFlags = f.event_flags;
         if (f.event_flags & 0x20000) action.keyCode = f.key_code;  // the key-press event
         for (int k = 0; k < f.actions; ++k)
             action.actions.records.push_back(std::make_unique<FlashActionRecord>(0x07));
-        with_actions.clipActions.push_back(std::move(action));
+        list.push_back(std::move(action));
     }
+    with_actions.clipActions = std::move(list);
     FTimeline& main = movie.mainTimeline;
     main.SetDisplayList(0, {with_actions});
     FDisplayRecord second = r, third = r;

@@ -296,10 +296,7 @@ uint64_t RecordKey(uint64_t h, const FDisplayRecord& r) {
     h = Mix(h, static_cast<uint32_t>(r.clipDepth));
     h = Mix(h, std::hash<std::string>{}(r.name));
     h = Mix(h, r.clipActions.size());
-    for (const FlashClipAction& action : r.clipActions)
-        h = Mix(h, (static_cast<uint64_t>(action.eventFlags) << 16 | action.keyCode) ^
-                       (static_cast<uint64_t>(action.actions.records.size()) << 48));
-    return h;
+    return Mix(h, r.clipActions.digest());
 }
 
 constexpr int32_t kNoRatio = -1;

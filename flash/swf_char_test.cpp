@@ -341,6 +341,31 @@ TEST(CharTemplate, ClipsShareTheDepthsTheyDoNotChange) {
     EXPECT_EQ(Path(copy, 3, 4), Path(loaded, 3, 4));
 }
 
+TEST(CharTemplate, FramesShareTheClipActionsTheyCarry) {
+    // One shape carries a clip action of 300 records through 200 frames: every frame's state, in
+    // the main timeline and in the clips cut from it, holds the same records, not a copy (copies
+    // once made a 16 KB template take gigabytes).
+    const std::vector<uint8_t> bytes = ClipActionsEveryFrameFile(200, 300);
+    flash_istream in(bytes.data(), bytes.size());
+    zuvo_swf_char loaded;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loaded.load(in, errors));
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    ASSERT_EQ(loaded.get_gestures().size(), 3u);
+    std::vector<FDisplayRecord> list;
+    auto first_action = [&](const FTimeline& t, int frame) -> const FlashActionRecord* {
+        t.GetDisplayList(frame, list);
+        if (list.size() != 1 || list[0].clipActions.size() != 1) return nullptr;
+        const CActionScriptCode& actions = list[0].clipActions[0].actions;
+        return actions.records.size() == 300 ? actions.records[0].get() : nullptr;
+    };
+    const FlashActionRecord* held = first_action(loaded.get_movie().mainTimeline, 0);
+    ASSERT_NE(held, nullptr);
+    for (int f = 1; f < 200; ++f) EXPECT_EQ(first_action(loaded.get_movie().mainTimeline, f), held) << f;
+    for (const swf_char_gesture& g : loaded.get_gestures())
+        for (int f = 0; f < g.frame_count; ++f) EXPECT_EQ(first_action(g.clip, f), held) << g.gesture << f;
+}
+
 TEST(CharTemplate, TemplatesOfMoreClipsTimesDepthsThanCanBeShownAreRefused) {
     const struct {
         int depths, clips;
@@ -624,7 +649,7 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
     templates.push_back(std::move(sample));
     // A file whose two frames share a summary key although one shows a record and the other two:
     // the clip actions' event flags, key code and action counts were found to make the keys meet.
-    FSWFMovie colliding_movie = ClipActionsMovie({{0xC14E7A, 0, 1}, {0xC58F2F7C, 100, 13}});
+    FSWFMovie colliding_movie = ClipActionsMovie({{0x2017D, 0, 1}, {0x881E1D0F, 162, 36}});
     const std::vector<uint8_t> colliding_bytes = WrittenMovie(colliding_movie);
     flash_istream colliding_in(colliding_bytes.data(), colliding_bytes.size());
     zuvo_swf_char colliding;

@@ -487,7 +487,10 @@ fit_counts FZuvoAnim::fit_to_length(int length_ms) {
     gesture_marker_list fitted = gestures_;
     const fit_counts fit = fit_gestures(fitted, length_ms);
     if (fit.cut == 0 && fit.dropped == 0) return fit;
-    normalise(fitted);
+    // The fit only shortens or leaves out what reaches past the end, so only the tail can hold a
+    // tween that lost its next gesture; a tween further in stays as the file gave it.
+    while (!fitted.empty() && is_tween(fitted.back())) fitted.pop_back();
+    if (!fitted.empty()) fitted.back().tween_out_clip = -1;
     // Counted on what is left, in the same order: a tween that was cut and then lost a neighbour
     // is left out, not cut.
     const auto same_times = [](const FGesture& a, const FGesture& b) {

@@ -218,6 +218,19 @@ TEST_F(AnimTest, FitToLengthKeepsTheTrackOnTheRecording) {
         }
         EXPECT_TRUE(WellFormed());
     }
+    // A tween further in that does not touch its next gesture (as an older file may hold it) is
+    // not the fit's to remove or count.
+    gesture_marker_list loose;
+    loose.push_back(Clip(kIdle, 0, 1000));
+    loose.push_back(FGesture(FGesture::kTween, 1000, 1100, 100.0f));
+    loose.push_back(Clip(kTalk, 1300, 1800));
+    loose.push_back(Clip(kIdle, 1900, 4000));
+    for (size_t i = 0; i < loose.size(); ++i) loose[i].id = static_cast<uint32_t>(100 + i);
+    *anim.get_gestures() = loose;
+    const fit_counts loose_counts = anim.fit_to_length(2010);
+    EXPECT_EQ(loose_counts.cut, 1);
+    EXPECT_EQ(loose_counts.dropped, 0);
+    EXPECT_EQ(list().size(), 4u);
     // A tween's steps are fitted with it.
     gesture_marker_list steps;
     FGesture tween(FGesture::kTween, 900, 1200, 100.0f);

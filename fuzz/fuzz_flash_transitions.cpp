@@ -20,7 +20,7 @@ constexpr size_t kMaxClips = 12;
 // The most display records the every-pair comparison may read for one template: the clips' frames
 // taken two at a time, each with the depths a frame can show.
 constexpr uint64_t kMaxRecordsCompared = uint64_t{1} << 18;
-// The most display records and action records the searches of one template may copy.
+// The most display records and clip actions the searches of one template may copy or compare.
 constexpr uint64_t kMaxRecordsCopied = uint64_t{1} << 21;
 
 // Where a transition from source to destination is searched from (its rest clips' marks).
@@ -96,16 +96,13 @@ void CheckTransitions(zuvo_swf_char& character) {
         frames += static_cast<uint64_t>(std::max(character.gestures[k].frame_count, 1));
     const uint64_t depths = character.get_movie().mainTimeline.elements.size() + 1;
     if (frames * frames * depths * 4 > kMaxRecordsCompared) return;
-    // Each search copies the display list of every frame it reads, clip actions and all: a list is
-    // weighed by its depths and the most action records each depth ever carries.
+    // Each search copies the display list of every frame it reads and compares lists; the frames of
+    // one placement share its clip actions, but lists of two placements compare action by action: a
+    // list is weighed by its depths and the most clip actions each depth ever carries.
     uint64_t actions = 0;
     for (const auto& [depth, element] : character.get_movie().mainTimeline.elements) {
         uint64_t most = 0;
-        for (const FDisplayRecord& r : element.records) {
-            uint64_t held = 0;
-            for (const FlashClipAction& a : r.clipActions) held += a.actions.records.size() + 1;
-            most = std::max(most, held);
-        }
+        for (const FDisplayRecord& r : element.records) most = std::max<uint64_t>(most, r.clipActions.size());
         actions += most;
     }
     const uint64_t clip_pairs = static_cast<uint64_t>(clips) * static_cast<uint64_t>(clips);

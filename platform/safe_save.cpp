@@ -243,6 +243,12 @@ bool SaveBytesSafely(const std::string& target, std::string_view bytes, std::str
     struct stat old {};
     const bool had_old = ::stat(path.c_str(), &old) == 0;
     if (had_old && !CheckReplaceable(path, &old, error)) return false;
+    if (had_old) {
+        if (std::string why = WriteAccessRefusal(path); !why.empty()) {
+            if (error) *error = std::move(why);
+            return false;
+        }
+    }
     // Before writing: what killed saves left may be what would fill the disk.
     RemoveStaleTemporaries(path);
     std::string temp;
@@ -254,6 +260,12 @@ bool SaveBytesSafely(const std::string& target, std::string_view bytes, std::str
     }
     int err = 0;
     if (!WriteAll(fd, bytes.data(), bytes.size())) err = errno;
+    // A plain write keeps the file's owner and group: so does the new file, as far as this user
+    // may give them (root any, an owner a group it belongs to). Before the mode, which a change
+    // of owner may clear set-id bits of.
+    if (err == 0 && had_old && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
     // Keep the old file's permission bits; a new file gets the usual ones under the umask.
     if (err == 0) {
         mode_t mode = 0666;
@@ -310,8 +322,15 @@ bool CanSaveFile(const std::string& path, std::string* error) {
     // naming instead.
     struct stat own {};
     const bool link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    const std::string named = link ? resolved : path;
     struct stat st {};
-    if (::stat(resolved.c_str(), &st) == 0 && !CheckReplaceable(link ? resolved : path, &st, error)) return false;
+    if (::stat(resolved.c_str(), &st) == 0) {
+        if (!CheckReplaceable(named, &st, error)) return false;
+        if (std::string why = WriteAccessRefusal(named); !why.empty()) {
+            if (error) *error = std::move(why);
+            return false;
+        }
+    }
     std::string temp;
     const int fd = CreateSibling(resolved, &temp);
     if (fd < 0) {
@@ -326,9 +345,28 @@ bool CanSaveFile(const std::string& path, std::string* error) {
         SetError(error, err == ENAMETOOLONG ? "Cannot save" : "Cannot create a file in the folder of", path, err);
         return false;
     }
+    // A byte tells a full disk: the file systems reserve a block for it at the write (or at the
+    // close, a network share).
+    int err = WriteAll(fd, "", 1) ? 0 : errno;
     ::unlink(temp.c_str());
-    ::close(fd);
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        SetError(error, "Cannot save", named, err);
+        return false;
+    }
     return true;
+}
+
+std::string WriteAccessRefusal(const std::string& path) {
+    // An open decides by the effective ids; a process that changed them (a test acting as
+    // another user) is asked as what it is now. Otherwise the plain call, which every system has.
+    const bool same_ids = ::getuid() == ::geteuid() && ::getgid() == ::getegid();
+    const int denied = same_ids ? ::access(path.c_str(), W_OK) : ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS);
+    if (denied == 0 || errno == ENOENT) return {};
+    const int err = errno;
+    std::string why = "Cannot save over \"" + path + "\": " + std::strerror(err);
+    if (err == EACCES) why += " (the file is protected against writing)";
+    return why;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

@@ -11,7 +11,10 @@
 
 // Writes the new contents of `path` through `write`, which returns false when it could not
 // produce them. On success the old file (if any) is replaced at once and its permission bits are
-// kept. On any failure (the writer's, a full disk, a folder without write access) the temporary
+// kept, and its owner and group where this user may give them. An old file this user may not
+// write is refused as a plain write refuses it (WriteAccessRefusal), though the folder would
+// let the rename replace it. On any failure (the writer's, a full disk, a folder without write
+// access) the temporary
 // file is removed, the old file is left byte for byte, and `error` (when given) says why. A save
 // that is killed cannot remove its temporary; the next save of the same path, in any process,
 // removes those whose writer is gone (never one a running save is writing). A name up to the
@@ -22,9 +25,17 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostre
 // The same for contents already in memory.
 bool SaveBytesSafely(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
-// True when a later SaveFileSafely(path) can create its temporary file: the folder exists and is
-// writable, and path is not a folder. Lets a long job refuse a bad output path before it starts.
+// True when a later SaveFileSafely(path) can create its temporary file and write to it: the
+// folder exists, is writable and has room for a byte, path is not a folder, and an old file there
+// is one this user may write. Lets a long job refuse a bad output path before it starts.
 bool CanSaveFile(const std::string& path, std::string* error = nullptr);
+
+// Why this user may not write the existing file at `path` (write-protected, another user's, on
+// a read-only file system), naming it; empty when it may be written or is not there. Saves
+// replace a file by renaming over it, which the folder alone allows: every save asks this first,
+// so a file protected against writing stays as it is. Root may write any file, as with a plain
+// write.
+std::string WriteAccessRefusal(const std::string& path);
 
 // True when both paths name the same existing file (through links or different spellings).
 bool IsSameFile(const std::string& a, const std::string& b);

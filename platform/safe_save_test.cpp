@@ -16,6 +16,8 @@
 #include <iterator>
 #include <set>
 
+#include "platform/ordinary_user_test_support.h"
+
 namespace {
 
 // Run once just before the next rename in this program: the moment a save has written and
@@ -136,6 +138,123 @@ TEST_F(SafeSaveTest, RefusesPathsThatCannotBeSaved) {
     EXPECT_EQ(Read(Path("new.zuvo")), "x");
     // A device is refused before anything is written (saved over, it would be replaced as root).
     EXPECT_FALSE(CanSaveFile("/dev/null"));
+}
+
+// A file its owner protected against writing, in a folder the user may write: the rename would
+// replace it, a plain write is refused. Every save refuses it, naming it and why, and leaves it
+// and the folder as they were; the check before a long job finds it too.
+TEST_F(SafeSaveTest, AFileTheUserMayNotWriteIsRefusedAsAPlainWriteRefusesIt) {
+    ASSERT_NO_FATAL_FAILURE(ordinary_user::GiveFolder(dir_.string()));
+    // Root's own file, which the ordinary user may read but not write.
+    if (ordinary_user::TestsRunAsRoot()) Write(Path("roots.zuvo"), "root's");
+    ordinary_user::Run([&] {
+        Write(Path("locked.zuvo"), "kept");
+        ASSERT_EQ(::chmod(Path("locked.zuvo").c_str(), 0444), 0);
+        fs::create_symlink(Path("locked.zuvo"), Path("link.zuvo"));
+        Write(Path("free.zuvo"), "old");
+        struct Case {
+            std::string target;
+            std::string named;  // the file the refusal names; empty when the save goes ahead
+        };
+        std::vector<Case> cases = {
+            {Path("locked.zuvo"), Path("locked.zuvo")},
+            {Path("link.zuvo"), Path("locked.zuvo")},
+            {Path("free.zuvo"), ""},
+        };
+        if (ordinary_user::TestsRunAsRoot()) cases.push_back({Path("roots.zuvo"), Path("roots.zuvo")});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.target);
+            const std::set<std::string> names = Names();
+            const std::string before = Read(c.named.empty() ? c.target : c.named);
+            std::string error, can_error;
+            const bool can = CanSaveFile(c.target, &can_error);
+            const bool saved = SaveBytesSafely(c.target, "new", &error);
+            EXPECT_EQ(saved, c.named.empty()) << error;
+            EXPECT_EQ(can, saved) << can_error;
+            if (c.named.empty()) continue;
+            EXPECT_EQ(error, "Cannot save over \"" + c.named + "\": Permission denied (the file is protected against writing)");
+            EXPECT_EQ(can_error, error);
+            EXPECT_EQ(Read(c.named), before);
+            EXPECT_EQ(Names(), names);  // no temporary left, the link still there
+        }
+        EXPECT_EQ(Read(Path("free.zuvo")), "new");
+    });
+    // Root writes any file, with a plain write as with a save.
+    if (ordinary_user::TestsRunAsRoot()) {
+        EXPECT_TRUE(std::ofstream(Path("locked.zuvo"), std::ios::app).is_open());
+        std::string error;
+        EXPECT_TRUE(SaveBytesSafely(Path("locked.zuvo"), "root's new", &error)) << error;
+        EXPECT_EQ(Read(Path("locked.zuvo")), "root's new");
+    }
+}
+
+// A plain write keeps the file's owner and group; so does a save wherever the user may give
+// them: root keeps both, an owner the group it belongs to. A group it is not in is no refusal.
+TEST_F(SafeSaveTest, AReplacedFileKeepsItsOwnerAndGroupWhereTheUserMayGiveThem) {
+    struct stat st {};
+    gid_t member = 0, stranger = 0;
+    if (ordinary_user::TestsRunAsRoot()) {
+        member = 4242;
+        stranger = 4343;
+        // Root's save of another user's file.
+        Write(Path("theirs.zuvo"), "old");
+        ASSERT_EQ(::chown(Path("theirs.zuvo").c_str(), ordinary_user::kUid, member), 0);
+        ASSERT_EQ(::chmod(Path("theirs.zuvo").c_str(), 0664), 0);
+        ASSERT_TRUE(SaveBytesSafely(Path("theirs.zuvo"), "new"));
+        ASSERT_EQ(::stat(Path("theirs.zuvo").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ordinary_user::kUid);
+        EXPECT_EQ(st.st_gid, member);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        // The ordinary user's file in a group it is not in.
+        Write(Path("strange.zuvo"), "old");
+        ASSERT_EQ(::chown(Path("strange.zuvo").c_str(), ordinary_user::kUid, stranger), 0);
+    } else {
+        // A user's own groups are what it has: one besides its first, where it has one.
+        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+        groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+        for (const gid_t g : groups)
+            if (g != ::getegid()) member = g;
+        if (member == 0) GTEST_SKIP() << "this user is in one group only";
+    }
+    ASSERT_NO_FATAL_FAILURE(ordinary_user::GiveFolder(dir_.string()));
+    ordinary_user::Run(
+        [&] {
+            Write(Path("ours.zuvo"), "old");
+            ASSERT_EQ(::chown(Path("ours.zuvo").c_str(), static_cast<uid_t>(-1), member), 0);
+            ASSERT_EQ(::chmod(Path("ours.zuvo").c_str(), 0640), 0);
+            std::string error;
+            ASSERT_TRUE(SaveBytesSafely(Path("ours.zuvo"), "new", &error)) << error;
+            struct stat now {};
+            ASSERT_EQ(::stat(Path("ours.zuvo").c_str(), &now), 0);
+            EXPECT_EQ(now.st_gid, member);
+            EXPECT_EQ(now.st_mode & 07777, 0640u);
+            if (stranger != 0) {
+                ASSERT_EQ(::chmod(Path("strange.zuvo").c_str(), 0664), 0);
+                ASSERT_TRUE(SaveBytesSafely(Path("strange.zuvo"), "new", &error)) << error;
+                EXPECT_EQ(Read(Path("strange.zuvo")), "new");
+                ASSERT_EQ(::stat(Path("strange.zuvo").c_str(), &now), 0);
+                EXPECT_EQ(now.st_gid, ::getegid());
+            }
+        },
+        {member});
+}
+
+// The check before a long job writes a byte: a full disk is found before the work, not after.
+// The file-size limit stands for the full disk, as above.
+TEST_F(SafeSaveTest, CanSaveFileFindsAFullDisk) {
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    std::string error;
+    const bool can = CanSaveFile(Path("take.zuvo"), &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(can);
+    EXPECT_EQ(error, "Cannot save \"" + Path("take.zuvo") + "\": File too large");
+    EXPECT_EQ(FilesInFolder(), 0u);
 }
 
 TEST_F(SafeSaveTest, LinksLeadToTheFileTheyName) {

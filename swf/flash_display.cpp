@@ -183,6 +183,33 @@ std::unique_ptr<FlashTag> FlashTagRemoveObject2::Clone() const { return std::mak
 
 // ---- Display records ----
 
+clip_action_list::clip_action_list(std::vector<FlashClipAction> actions) {
+    if (actions.empty()) return;
+    uint64_t h = actions.size();
+    auto mix = [&h](uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ull;
+    };
+    for (const FlashClipAction& a : actions)
+        mix(((static_cast<uint64_t>(a.eventFlags) << 16) | a.keyCode) ^
+            (static_cast<uint64_t>(a.actions.records.size()) << 48));
+    list_ = std::make_shared<const held>(held{std::move(actions), h});
+}
+
+bool clip_action_list::operator==(const clip_action_list& o) const {
+    if (list_ == o.list_) return true;
+    if (size() != o.size() || digest() != o.digest()) return false;
+    for (size_t i = 0; i < size(); ++i)
+        if (!(list_->actions[i] == o.list_->actions[i])) return false;
+    return true;
+}
+
+const std::vector<FlashClipAction>& clip_action_list::Empty() {
+    static const std::vector<FlashClipAction> none;
+    return none;
+}
+
 namespace {
 
 bool SameBesidesRatio(const FDisplayRecord& a, const FDisplayRecord& o) {
@@ -190,10 +217,7 @@ bool SameBesidesRatio(const FDisplayRecord& a, const FDisplayRecord& o) {
     if (a.matrix != o.matrix || a.colorTransform != o.colorTransform) return false;
     if (a.clipDepth != o.clipDepth) return false;
     if (a.depth != o.depth || a.name != o.name) return false;
-    if (a.clipActions.size() != o.clipActions.size()) return false;
-    for (size_t i = 0; i < a.clipActions.size(); ++i)
-        if (!(a.clipActions[i] == o.clipActions[i])) return false;
-    return true;
+    return a.clipActions == o.clipActions;
 }
 
 // Placed states compared as display lists compare them: two empty depths are alike.
@@ -215,10 +239,7 @@ bool FDisplayRecord::operator==(const FDisplayRecord& o) const {
     // Morph ratios that differ by little look the same; treating them as equal keeps transitions short.
     if (std::abs(static_cast<int64_t>(ratio) - o.ratio) >= 30) return false;
     if (depth != o.depth || name != o.name) return false;
-    if (clipActions.size() != o.clipActions.size()) return false;
-    for (size_t i = 0; i < clipActions.size(); ++i)
-        if (!(clipActions[i] == o.clipActions[i])) return false;
-    return true;
+    return clipActions == o.clipActions;
 }
 
 bool DisplayListsEqual(const std::vector<FDisplayRecord>& a, const std::vector<FDisplayRecord>& b) {
@@ -372,7 +393,7 @@ void FTimelineElement::WriteFullPlace(flash_ostream& out, const FDisplayRecord& 
         tag.hasClipDepth = 1;
         tag.clipDepth = static_cast<uint16_t>(r.clipDepth);
     }
-    tag.clipActions = r.clipActions;
+    tag.clipActions = r.clipActions.list();
     tag.Write(out);
 }
 

@@ -27,6 +27,41 @@ public:
     CActionScriptCode actions;
 };
 
+// The clip actions a display record carries. Every state of a depth holds the actions of the
+// placement that gave them until another placement replaces them, so the states share one list and
+// copying a state costs a pointer: a depth that carries long actions and moves on every frame holds
+// them once, not once a frame. The list is never changed in place (records are copied freely, also
+// between threads): giving a record other actions replaces its list and leaves the others theirs.
+class clip_action_list {
+public:
+    clip_action_list() = default;
+    // From a tag's actions; implicit so that a placement's list assigns as it is.
+    clip_action_list(std::vector<FlashClipAction> actions);  // NOLINT(google-explicit-constructor)
+
+    // Equal as the actions compare; lists that share their actions are equal without a look.
+    bool operator==(const clip_action_list& o) const;
+
+    const std::vector<FlashClipAction>& list() const { return list_ ? list_->actions : Empty(); }
+    size_t size() const { return list_ ? list_->actions.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const FlashClipAction& operator[](size_t i) const { return list_->actions[i]; }
+    std::vector<FlashClipAction>::const_iterator begin() const { return list().begin(); }
+    std::vector<FlashClipAction>::const_iterator end() const { return list().end(); }
+    void clear() { list_.reset(); }
+    // A hash of what equality compares, made once with the list (0 for none): what sums up a frame
+    // takes it in place of every action, so a long list costs its length once, not once a frame.
+    uint64_t digest() const { return list_ ? list_->digest : 0; }
+
+private:
+    struct held {
+        std::vector<FlashClipAction> actions;
+        uint64_t digest = 0;
+    };
+    static const std::vector<FlashClipAction>& Empty();
+
+    std::shared_ptr<const held> list_;  // null when there are none
+};
+
 // PlaceObject (code 4): character, depth, matrix and, when the body has bytes left, a colour
 // transform without alpha.
 class FlashTagPlaceObject : public FlashTag {
@@ -150,7 +185,7 @@ public:
     int32_t ratio = -1;
     int32_t depth = 0;
     std::string name;
-    std::vector<FlashClipAction> clipActions;
+    clip_action_list clipActions;
 };
 
 // Same length and pairwise equal records.

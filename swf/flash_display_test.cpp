@@ -198,7 +198,7 @@ TEST(FlashDisplay, RecordComparison) {
         {"ratio 100 vs 129", [](FDisplayRecord& r) { r.ratio = 129; }, true},
         {"ratio 100 vs 130", [](FDisplayRecord& r) { r.ratio = 130; }, false},
         {"ratio 100 vs 71", [](FDisplayRecord& r) { r.ratio = 71; }, true},
-        {"one more clip action", [](FDisplayRecord& r) { r.clipActions.emplace_back(); }, false},
+        {"one more clip action", [](FDisplayRecord& r) { r.clipActions = std::vector<FlashClipAction>(1); }, false},
         {"name", [](FDisplayRecord& r) { r.name = "x"; }, false},
         {"matrix", [](FDisplayRecord& r) { r.matrix.translateX = 1; }, false},
         {"colour", [](FDisplayRecord& r) { r.colorTransform.hasAdd = 1; }, false},

@@ -1,6 +1,8 @@
 // FTimeline: building from control tags, queries by frame, edits and writing back.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "swf/flash_actions.h"
 #include "swf/flash_control_tags.h"
 #include "swf/flash_display.h"
@@ -23,6 +25,22 @@ std::unique_ptr<FlashTag> Morph(uint16_t depth, uint16_t ratio) {
     p->move = p->hasRatio = 1;
     p->ratio = ratio;
     return p;
+}
+
+std::unique_ptr<FlashTag> Move(uint16_t depth, int32_t x) {
+    auto p = std::make_unique<FlashTagPlaceObject2>(depth);
+    p->move = p->hasMatrix = 1;
+    p->matrix.translateX = x;
+    return p;
+}
+
+// The placement with one clip action of `records` Stop actions added.
+std::unique_ptr<FlashTag> WithActions(std::unique_ptr<FlashTag> tag, uint32_t event, int records) {
+    FlashClipAction action;
+    action.eventFlags = event;
+    for (int k = 0; k < records; ++k) action.actions.records.push_back(FlashActionRecord(0x07).Clone());
+    static_cast<FlashTagPlaceObject2&>(*tag).clipActions.push_back(std::move(action));
+    return tag;
 }
 
 std::unique_ptr<FlashTag> Remove(uint16_t depth) { return std::make_unique<FlashTagRemoveObject2>(depth); }
@@ -372,4 +390,41 @@ TEST(FlashTimeline, WritingRebuildsTheSameTimeline) {
     back.WriteFrames(again);
     FlashTagEnd().Write(again);
     EXPECT_EQ(again.bytes(), out.bytes());
+}
+
+TEST(FlashTimeline, StatesShareTheClipActionsTheirPlacementGave) {
+    // Frame 0 places with actions (event 1), 1 and 2 move, 3 moves giving other actions (event 2),
+    // 4 moves, 5 removes, 6 places again with actions (event 4), 7 moves.
+    FTimeline t = Build(Tags(WithActions(Place(1, 5), 1, 3), Show(), Move(1, 20), Show(), Move(1, 40), Show(),
+                             WithActions(Move(1, 60), 2, 2), Show(), Move(1, 80), Show(), Remove(1), Show(),
+                             WithActions(Place(1, 5), 4, 5), Show(), Move(1, 100), Show()));
+    const uint32_t events[] = {1, 1, 1, 2, 2, 0, 4, 4};
+    // Each placement's actions are held once: every frame that keeps them shows the same records.
+    std::map<uint32_t, const FlashActionRecord*> held;
+    for (int f = 0; f < 8; ++f) {
+        std::vector<FDisplayRecord> list;
+        t.GetDisplayList(f, list);
+        if (events[f] == 0) {
+            EXPECT_TRUE(list.empty()) << f;
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u) << f;
+        ASSERT_EQ(list[0].clipActions.size(), 1u) << f;
+        const FlashClipAction& action = list[0].clipActions[0];
+        EXPECT_EQ(action.eventFlags, events[f]) << f;
+        const FlashActionRecord* first = action.actions.records.at(0).get();
+        auto [it, added] = held.emplace(events[f], first);
+        EXPECT_EQ(it->second, first) << "frame " << f << " holds a copy of its placement's actions";
+    }
+    EXPECT_EQ(held.size(), 3u);
+    EXPECT_EQ(t.elements.at(1).GetStateAt(2).clipActions[0].actions.records.size(), 3u);
+    EXPECT_EQ(t.elements.at(1).GetStateAt(3).clipActions[0].actions.records.size(), 2u);
+
+    // A cut clip shows the actions of the frames it was cut from, still shared.
+    FTimeline clip = t.ExtractFrames(1, 4);
+    std::vector<FDisplayRecord> list;
+    clip.GetDisplayList(0, list);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0].clipActions.size(), 1u);
+    EXPECT_EQ(list[0].clipActions[0].actions.records.at(0).get(), held[1]);
 }

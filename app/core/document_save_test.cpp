@@ -17,6 +17,7 @@
 #include "app/core/phonarc_doc.h"
 #include "app/core/phonarc_doc_flash.h"
 #include "app/core/transcription_view.h"
+#include "platform/ordinary_user_test_support.h"
 
 namespace {
 
@@ -253,18 +254,75 @@ TEST_F(DocumentSaveTest, AFailedWriteKeepsEveryWritersNameAndItsGuard) {
     EXPECT_EQ(ReadFile(dir_ / "plain.txt"), "plain\n");
 }
 
-// A folder the user may not write to: root writes there all the same.
+// A folder the user may not write to (root writes there all the same: run as an ordinary user).
 TEST_F(DocumentSaveTest, AFailedWriteIntoAReadOnlyFolderKeepsEveryWritersName) {
     const fs::path shut = dir_ / "shut";
-    fs::create_directories(shut);
-    fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(shut.c_str(), W_OK) == 0) {
+    ASSERT_NO_FATAL_FAILURE(ordinary_user::GiveFolder(dir_.string()));
+    ordinary_user::Run([&] {
+        fs::create_directories(shut);
+        fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec);
+        ExpectFailedWritesKeepTheirNames({{"a read-only folder", (shut / "x.txt").string(), "Permission denied"}});
         fs::permissions(shut, fs::perms::owner_all);
-        GTEST_SKIP() << "this user (root) writes into a folder without write permission, so no save fails there";
-    }
-    ExpectFailedWritesKeepTheirNames({{"a read-only folder", (shut / "x.txt").string(), "Permission denied"}});
-    fs::permissions(shut, fs::perms::owner_all);
-    EXPECT_TRUE(fs::is_empty(shut));
+        EXPECT_TRUE(fs::is_empty(shut));
+    });
+}
+
+// A file its owner protected against writing, in a folder the user may write, is replaced by no
+// writer. Save As and Save Text Transcription As do not ask to replace it: each says the file
+// could not be saved and why, and keeps its own name. A plain Save of each onto its own file,
+// protected since, says so too (the script's offering another name); the document stays modified.
+TEST_F(DocumentSaveTest, NoWriterReplacesAFileTheUserMayNotWrite) {
+    ASSERT_NO_FATAL_FAILURE(ordinary_user::GiveFolder(dir_.string()));
+    const std::string locked = (dir_ / "locked.txt").string();
+    ordinary_user::Run([&] {
+        std::ofstream(locked) << "protected\n";
+        ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+        ExpectFailedWritesKeepTheirNames({{"a write-protected file", locked, "Permission denied"}});
+        EXPECT_EQ(ReadFile(locked), "protected\n");
+    });
+
+    ordinary_user::Run([&] {
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+        auto doc = OpenTake();
+        ASSERT_TRUE(doc);
+        const std::string results = (dir_ / "take.zuvo").string();
+        prompts_.files = {results};
+        ASSERT_TRUE(doc->OnFileSaveAs());
+        const std::string script = (dir_ / "lines.txt").string();
+        std::ofstream(script) << "the words as they were\n";
+        memory_edit_control control;
+        CTranscriptionView editor(control, {});
+        transcription_host script_host;
+        script_host.prompts = &prompts_;
+        script_host.document = doc.get();
+        editor.SetHost(script_host);
+        editor.SetOwner(static_cast<sync_track_target*>(doc.get()));
+        ASSERT_TRUE(editor.OpenScriptFile(script));
+        editor.SetInitialText("the edited script\n");
+        app_sync_results edited = doc->track(1);
+        edited.words.push_back(og_marker(200, 300, "again"));
+        doc->CommitTrackEdit("Edit", edited, 1, -1, -1);
+        const std::string saved_results = ReadFile(results);
+        ASSERT_EQ(::chmod(results.c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(script.c_str(), 0444), 0);
+        const std::string why = "Permission denied (the file is protected against writing)";
+
+        prompts_.messages.clear();
+        EXPECT_FALSE(doc->OnFileSave());
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0], "Sorry, " + results + " could not be saved:\nCannot save over \"" + results +
+                                            "\": " + why + "\n\nThe file on disk was not changed.");
+        EXPECT_EQ(ReadFile(results), saved_results);
+        EXPECT_TRUE(doc->IsModified());
+
+        prompts_.messages.clear();
+        prompts_.answers = {PromptAnswer::No};  // no other name
+        EXPECT_FALSE(editor.OnSaveTextTranscription());
+        EXPECT_EQ(prompts_.messages,
+                  std::vector<std::string>{ScriptSaveFailedMessage(script, "Cannot save over \"" + script + "\": " + why)});
+        EXPECT_EQ(ReadFile(script), "the words as they were\n");
+        EXPECT_EQ(editor.file_name(), script);
+    });
 }
 
 }  // namespace

@@ -82,10 +82,11 @@ bool ConfirmFileWrite(const file_write& write, IPrompts& prompts, const files_in
         prompts.MessageBox(refusal, PromptButtons::Ok);
         return false;
     }
-    // Only an ordinary file can be replaced; the saver itself refuses anything else, and a
-    // question first would offer what it then refuses.
+    // Only an ordinary file the user may write can be replaced; the saver itself refuses anything
+    // else, naming the file and why, and a question first would offer what it then refuses.
     struct stat st {};
-    if (write.ask_replace && ::stat(write.target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (write.ask_replace && ::stat(write.target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        WriteAccessRefusal(write.target).empty())
         return prompts.MessageBox(ReplaceQuestion(write.target), PromptButtons::YesNo) == PromptAnswer::Yes;
     return true;
 }

@@ -83,7 +83,9 @@ const file_in_use* FileReplacedBy(const std::string& target, const std::vector<f
 std::string FileWriteRefusal(const file_write& write, const files_in_use& registry = files_in_use::Program());
 
 // The door every writer of a user-named file passes: a file in use is refused (told, false)
-// before anything is asked; an existing file is replaced only when the user answers Yes.
+// before anything is asked; an existing file is replaced only when the user answers Yes. One
+// the user may not write is not asked about: the safe save refuses it (WriteAccessRefusal), and
+// the writer tells the user in its own words why the file could not be saved.
 bool ConfirmFileWrite(const file_write& write, IPrompts& prompts,
                       const files_in_use& registry = files_in_use::Program());
 

@@ -229,6 +229,18 @@ flash_gesture_selection* CPhonarcDocFlash::FindFlashGesturesView() const {
 
 namespace {
 
+// "and gesture section (N lines) were " for a section of N non-blank lines, else "was ".
+std::string GestureLinesLeftOut(const std::string& section) {
+    size_t lines = 0;
+    for (size_t at = 0; at < section.size();) {
+        const size_t end = std::min(section.find('\n', at), section.size());
+        if (section.find_first_not_of(" \t\r\f\v", at) < end) ++lines;
+        at = end + 1;
+    }
+    if (lines == 0) return "was ";
+    return "and gesture section (" + std::to_string(lines) + (lines == 1 ? " line" : " lines") + ") were ";
+}
+
 // A change of template (chosen, or imported with markers) as one step of the history: the
 // states before and after hold all the sections say, the kept ones of a template that did not load too.
 class character_action : public sections_action {
@@ -290,9 +302,15 @@ std::unique_ptr<sections_action> CPhonarcDocFlash::ReadImportedSections(const sy
                                                                         std::istream& in,
                                                                         std::ostream& errors) {
     std::optional<character_state> read = ReadSections(file, in, errors);
-    // A template that does not load leaves the document's own: the imported file keeps its
-    // sections, and the document's are not lost to it.
-    if (!read || !read->loaded) return nullptr;
+    if (!read) return nullptr;
+    // A template that does not load does not replace the document's own (loaded or kept), whose
+    // sections would be lost to it; the user is told what was left out. A document without one
+    // keeps the file's sections as opening does, so the next save does not drop them.
+    if (!read->loaded && !info_.character_path.empty()) {
+        errors << "This file's character section " << GestureLinesLeftOut(read->kept_gestures)
+               << "not imported: the document keeps its own template, " << info_.character_path << ".\n";
+        return nullptr;
+    }
     return std::make_unique<character_action>("Import", this, CharacterState(), std::move(*read));
 }
 

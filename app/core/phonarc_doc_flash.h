@@ -68,6 +68,9 @@ public:
     explicit CPhonarcDocFlash(const document_host& host);
 
     bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) override;
+    // A template that loads replaces the document's. One that does not is kept with its sections
+    // (as opening keeps it) only by a document without a template of its own; otherwise the
+    // sections are left out and errors says so.
     std::unique_ptr<sections_action> ReadImportedSections(const sync_results_file& file, std::istream& in,
                                                           std::ostream& errors) override;
     bool WriteExtraSections(int unused, int flags, std::ostream& out) override;

@@ -550,16 +550,30 @@ TEST_F(FlashDocumentTest, ImportedSectionsAreOneStepWithTheMarkers) {
                                "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" +
                                kGestures;
     const std::string one = "gesture 300 1000 128 0 wave|idle\n";
+    const std::string other = (dir_ / "other.swf").string();
+    const std::string left_out = "This file's character section and gesture section ";
     struct Case {
         std::string opened;    // the document's sections
         std::string imported;  // the imported file's
         std::string after;     // saved after the import
+        std::string said;      // in the Output Window when the file's sections are left out
     };
     const Case cases[] = {
         {kept, "character " + kTemplate.string() + "\nend_character_info\n" + one,
          "character " + kTemplate.string() +
-             "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + one},
-        {loaded, "character " + missing + "\nend_character_info\n" + one, loaded},
+             "\nframe_rate 0\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + one,
+         ""},
+        {loaded, "character " + missing + "\nend_character_info\n" + one, loaded,
+         left_out + "(1 line) were not imported: the document keeps its own template, " + kTemplate.string() +
+             ".\n"},
+        {kept, "character " + other + "\nend_character_info\n\n" + kGestures, kept,
+         left_out + "(2 lines) were not imported: the document keeps its own template, " + missing + ".\n"},
+        // Without a template of its own the document keeps the file's, as opening it would.
+        {"", "character " + missing + "\nframe_rate 30\npublish_file out.swf\nend_character_info\n" + kGestures,
+         "character " + missing +
+             "\nframe_rate 30\npublish_file out.swf\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" +
+             kGestures,
+         ""},
     };
     const fs::path imported = dir_ / "import.txt";
     const fs::path saved = dir_ / "saved.zuvo";
@@ -567,11 +581,18 @@ TEST_F(FlashDocumentTest, ImportedSectionsAreOneStepWithTheMarkers) {
         SCOPED_TRACE(c.imported);
         auto doc = Open(Results(c.opened));
         ASSERT_TRUE(doc);
+        log_.text.clear();
         std::ofstream(imported, std::ios::binary) << base << c.imported;
         prompts_.files = {imported.string()};
         doc->OnImportSyncMarkers();
         EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
         EXPECT_EQ(doc->UpdateUndo().text, "Undo Import\tCtrl+Z");
+        if (c.said.empty()) {
+            EXPECT_EQ(log_.text.find(left_out), std::string::npos) << log_.text;
+        } else {
+            EXPECT_NE(log_.text.find(imported.string() + ":\n"), std::string::npos) << log_.text;
+            EXPECT_NE(log_.text.find(c.said), std::string::npos) << log_.text;
+        }
         for (int round = 0; round < 2; ++round) {
             ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
             EXPECT_EQ(Sections(ReadFile(saved)), c.after);

@@ -34,6 +34,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/phonarc_app.h"
 #include "model/pub_queue.h"
+#include "platform/ordinary_user_test_support.h"
 #include "views/timeline/phonarc_view.h"
 
 namespace {
@@ -348,6 +349,51 @@ TEST(TimelinePrinting, PrintButtonRefusesWhatItMayNotWriteAndAsksBeforeReplacing
         app.ExitInstance();
     }
     pub_queue::destroy_instance();
+    fs::remove_all(folder);
+}
+
+// A file the user may not write is refused at the Print button, naming it and why, and the dialog
+// stays open for another name: printing to it would end in a failed save. Root writes any file:
+// as root the test runs again as an ordinary user.
+TEST(TimelinePrinting, PrintButtonRefusesAFileTheUserMayNotWrite) {
+    if (ordinary_user::RerunAsOrdinaryUser()) return;
+    const fs::path folder = document_test::FreshTakeFolder("murmurex_print_protected");
+    const fs::path results = folder / "en_us_f4_0003_clean.zuvo";
+    const fs::path locked = folder / "locked.pdf";
+    std::ofstream(locked) << "old notes";
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    CMemoryProfileStore profile;
+    CScriptedPrompts prompts;
+    {
+        CPhonarcApp app(profile, prompts, folder.string());
+        ASSERT_TRUE(app.InitInstance({}));
+        auto* printer = app.MainFrame()->findChild<CTimelinePrinter*>();
+        ASSERT_NE(printer, nullptr);
+        printer->Printer().setOutputFormat(QPrinter::PdfFormat);
+        ASSERT_TRUE(app.OpenDocumentFile(results.string()));
+        QCoreApplication::processEvents();
+        bool closed = true;
+        WhenModal<QPrintDialog>([&](QPrintDialog* d) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            ASSERT_NE(name, nullptr);
+            ASSERT_NE(buttons, nullptr);
+            name->setText(QString::fromStdString(locked.string()));
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            closed = !d->isVisible();
+            if (d->isVisible()) d->reject();
+        });
+        ASSERT_TRUE(app.Router().Execute(cmd::Print));
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(prompts.messages, std::vector<std::string>{"Cannot save over \"" + locked.string() +
+                                                             "\": Permission denied (the file is protected "
+                                                             "against writing)"});
+        app.MainFrame()->close();
+        app.ExitInstance();
+    }
+    pub_queue::destroy_instance();
+    std::ifstream in(locked, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old notes");
     fs::remove_all(folder);
 }
 

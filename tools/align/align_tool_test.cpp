@@ -129,6 +129,49 @@ TEST_F(AlignTool, FailedSavesFailAndKeepTheOldFile) {
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full was replaced";
 }
 
+// An --out file its owner protected against writing, and a disk without room, are found before
+// the work: the run fails at once naming the file and why, and leaves the file as it was. The
+// recording named is not there, so a run that went on to read it would say that instead. Root
+// writes any file: as root the tool runs as "nobody" for the protected file.
+TEST_F(AlignTool, AnOutputItMayNotWriteFailsBeforeTheWork) {
+    const std::string dir = Folder();
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    }
+    const std::string as_user = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string locked = dir + "locked.zuvo";
+    std::ofstream(locked, std::ios::binary) << "kept";
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const std::string run = "$T --quiet --script '" + kScript + "' --out '";
+    const std::string missing = "' '" + dir + "missing.wav'";
+    const struct {
+        std::string target;
+        std::string commandLine;
+        std::string says;
+    } cases[] = {
+        {locked, as_user + run + locked + missing,
+         "Cannot save over \"" + locked + "\": Permission denied (the file is protected against writing)"},
+        // A file size limit of nothing stands for the full disk; it would cut off the log too, so
+        // the tool writes into a pipe and its status comes after its words.
+        {dir + "new.zuvo", "(ulimit -f 0; " + run + dir + "new.zuvo" + missing + " 2>&1; echo \"status $?\") | cat",
+         "Cannot save \"" + dir + "new.zuvo\": File too large"},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = Shell(c.commandLine);
+        if (const size_t at = r.out.rfind("status "); c.commandLine.find("ulimit") != std::string::npos) {
+            ASSERT_NE(at, std::string::npos) << r.out;
+            r.status = std::atoi(r.out.c_str() + at + 7);
+        }
+        EXPECT_EQ(r.status, 2) << c.commandLine << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.commandLine << "\n" << r.out;
+        EXPECT_EQ(r.out.find("missing.wav"), std::string::npos) << c.commandLine << "\n" << r.out;
+    }
+    EXPECT_EQ(ReadFile(locked), "kept");
+    EXPECT_FALSE(std::filesystem::exists(dir + "new.zuvo"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
 // --out never names a file the run reads, however it is spelled: the results would replace it.
 TEST_F(AlignTool, RefusesToWriteOverItsInput) {
     const std::string dir = Folder();
