@@ -86,10 +86,14 @@ public:
     bool Progress(int, int) override { return false; }
 };
 
-// What a document would show of the load: the clips it kept, or the first line of its reasons.
+// What a document would show of the load: the clips it kept, or the first line of its reasons
+// (under the line that names the results file, when the log has one).
 std::string Outcome(const CPhonarcDocFlash& doc, const std::string& log) {
     if (doc.HasTemplate()) return "opened, " + std::to_string(doc.character()->get_gestures().size()) + " clips";
-    std::string first = log.substr(0, log.find('\n'));
+    size_t start = 0;
+    if (const size_t end = log.find('\n'); end != std::string::npos && end > 0 && log[end - 1] == ':')
+        start = end + 1;
+    std::string first = log.substr(start, log.find('\n', start) - start);
     return "refused: " + (first.empty() ? std::string("(no reason given)") : first);
 }
 

@@ -154,13 +154,15 @@ inline std::vector<uint8_t> ClipActionsEveryFrameFile(int frames, int records, i
     place.hasCharacter = 1;
     place.characterId = 1;
     place.hasMatrix = 1;
+    std::vector<FlashClipAction> list;
     for (int a = 0; a < actions; ++a) {
         FlashClipAction action;
         action.eventFlags = 1;  // on load
         const int n = records / actions + (a < records % actions ? 1 : 0);
         for (int k = 0; k < n; ++k) action.actions.records.push_back(std::make_unique<FlashActionRecord>(0x07));
-        place.clipActions.push_back(std::move(action));
+        list.push_back(std::move(action));
     }
+    place.clipActions = std::move(list);
     place.Write(tags);
     for (int f = 1; f < frames; ++f) {
         FlashTagShowFrame().Write(tags);

@@ -95,3 +95,12 @@ void multi_action::Redo() {
     for (const auto& child : children_) child->Redo();
     CAction::Redo();
 }
+
+bool holds_recording(const CAction& action) {
+    if (dynamic_cast<const audio_filter_action*>(&action)) return true;
+    if (const auto* group = dynamic_cast<const multi_action*>(&action)) {
+        for (const CAction* child : group->children())
+            if (holds_recording(*child)) return true;
+    }
+    return false;
+}

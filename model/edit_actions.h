@@ -138,3 +138,6 @@ public:
 private:
     std::vector<std::unique_ptr<CAction>> children_;
 };
+
+// Whether Undo or Redo of the action (or of a member of the group it is) puts a whole recording in.
+bool holds_recording(const CAction& action);

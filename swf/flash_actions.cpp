@@ -33,6 +33,10 @@ std::unique_ptr<FlashActionRecord> ReadActionRecord(flash_istream& in) {
     return record;
 }
 
+std::string ActionRecordsRefusal() {
+    return "the movie holds more than " + std::to_string(kMaxMovieActionRecords) + " action records";
+}
+
 CActionScriptCode::CActionScriptCode(const CActionScriptCode& other) : endPosition(other.endPosition) {
     records.reserve(other.records.size());
     for (const auto& r : other.records) records.push_back(r ? r->Clone() : nullptr);
@@ -49,8 +53,16 @@ CActionScriptCode& CActionScriptCode::operator=(const CActionScriptCode& other) 
 
 void CActionScriptCode::Read(flash_istream& in) {
     while (endPosition < 0 || in.tellg() < static_cast<uint64_t>(endPosition)) {
+        if (in.actionRecords >= kMaxMovieActionRecords && in.peek() > 0) {
+            // Counting stops here, one past the limit: building what is left would cost the memory
+            // and time the limit is there to spare, for a movie that is refused anyway.
+            in.actionRecords = kMaxMovieActionRecords + 1;
+            if (endPosition >= 0) in.ignore(static_cast<uint64_t>(endPosition) - in.tellg());
+            return;
+        }
         auto record = ReadActionRecord(in);
         if (!record) break;
+        ++in.actionRecords;
         records.push_back(std::move(record));
     }
 }

@@ -37,6 +37,15 @@ public:
 // and a new record reads itself.
 std::unique_ptr<FlashActionRecord> ReadActionRecord(flash_istream& in);
 
+// The most action records one movie may hold, its DoActions, clip actions and button actions
+// together, nested sprites included. Each record is an object of its own, and a few kilobytes of
+// compressed one-byte actions would otherwise build millions of them; a template carries a few
+// hundred. Reading counts them in the stream (flash_istream::actionRecords), and the movie loader
+// refuses a movie past the limit.
+constexpr uint64_t kMaxMovieActionRecords = uint64_t{1} << 17;
+// Why a movie past that limit is refused.
+std::string ActionRecordsRefusal();
+
 // An owning list of action records; copies clone every record (a null entry stays null).
 class CActionScriptCode {
 public:
@@ -48,7 +57,9 @@ public:
     virtual ~CActionScriptCode() = default;
 
     // Appends records until the End action (consumed). When endPosition is 0 or more it is the
-    // absolute stream position where the block ends, and reading also stops there.
+    // absolute stream position where the block ends, and reading also stops there. A record that
+    // would take the stream's count past kMaxMovieActionRecords is not read: the count goes past
+    // the limit, so the movie is refused, and the rest of the block is skipped.
     void Read(flash_istream& in);
     // Every record, then the End action (one 0 byte).
     void Write(flash_ostream& out) const;

@@ -132,6 +132,7 @@ void FlashTagPlaceObject2::Read(flash_istream& in) {
     auto get_flags = [&]() -> uint32_t { return wide ? ReadU32(in) : ReadU16(in); };
     ReadU16(in);  // reserved
     get_flags();  // the union of all event flags, implied by the records
+    std::vector<FlashClipAction> actions;
     while (in.good()) {
         uint32_t eventFlags = get_flags();
         if (eventFlags == 0 || in.fail()) break;
@@ -145,8 +146,9 @@ void FlashTagPlaceObject2::Read(flash_istream& in) {
         // Bytes after the End action inside the block are skipped; a block running past the data
         // fails the stream and so the tag.
         if (in.tellg() < end) in.ignore(end - in.tellg());
-        clipActions.push_back(std::move(action));
+        actions.push_back(std::move(action));
     }
+    clipActions = std::move(actions);
 }
 
 void FlashTagPlaceObject2::Accept(FVisitor& visitor) { visitor.VisitPlaceObject2(*this); }
@@ -393,7 +395,7 @@ void FTimelineElement::WriteFullPlace(flash_ostream& out, const FDisplayRecord& 
         tag.hasClipDepth = 1;
         tag.clipDepth = static_cast<uint16_t>(r.clipDepth);
     }
-    tag.clipActions = r.clipActions.list();
+    tag.clipActions = r.clipActions;
     tag.Write(out);
 }
 

@@ -27,11 +27,12 @@ public:
     CActionScriptCode actions;
 };
 
-// The clip actions a display record carries. Every state of a depth holds the actions of the
-// placement that gave them until another placement replaces them, so the states share one list and
-// copying a state costs a pointer: a depth that carries long actions and moves on every frame holds
-// them once, not once a frame. The list is never changed in place (records are copied freely, also
-// between threads): giving a record other actions replaces its list and leaves the others theirs.
+// The clip actions of a placement and of the display records it gives. Every state of a depth holds
+// the actions of the placement that gave them until another placement replaces them, so the tag and
+// the states share one list and copying either costs a pointer: applying a placement copies no
+// action, and a depth that carries long actions and moves on every frame holds them once, not once
+// a frame. The list is never changed in place (records are copied freely, also between threads):
+// giving a record or tag other actions replaces its list and leaves the others theirs.
 class clip_action_list {
 public:
     clip_action_list() = default;
@@ -116,7 +117,7 @@ public:
     FlashColorTransform colorTransform;  // version 2 (with alpha) whenever read or written
     uint16_t ratio = 0;
     uint16_t clipDepth = 0;
-    std::vector<FlashClipAction> clipActions;
+    clip_action_list clipActions;
 };
 
 // RemoveObject (code 5): character and depth.

@@ -128,8 +128,10 @@ TEST(FlashDisplay, ClipEventFlagsAreSixteenBitsUpToVersion5) {
     FlashTagPlaceObject2 p(2);
     p.hasCharacter = 1;
     p.characterId = 5;
-    p.clipActions.push_back(Clip(0x0004, 0, Bytes({0x07})));
-    p.clipActions.push_back(Clip(0x0081, 0, Bytes({0x96, 0x05, 0x01})));
+    std::vector<FlashClipAction> actions;
+    actions.push_back(Clip(0x0004, 0, Bytes({0x07})));
+    actions.push_back(Clip(0x0081, 0, Bytes({0x96, 0x05, 0x01})));
+    p.clipActions = std::move(actions);
 
     struct Case {
         uint8_t version;
@@ -164,7 +166,9 @@ TEST(FlashDisplay, ClipEventFlagsAreSixteenBitsUpToVersion5) {
 
 TEST(FlashDisplay, KeyPressClipActionCarriesItsKeyCode) {
     FlashTagPlaceObject2 p(1);
-    p.clipActions.push_back(Clip(0x20000 | 0x40, 65, Bytes({0x07})));
+    std::vector<FlashClipAction> actions;
+    actions.push_back(Clip(0x20000 | 0x40, 65, Bytes({0x07})));
+    p.clipActions = std::move(actions);
     auto bytes = WrittenBytes(p, 6);
     auto tag = ReadOneTag(bytes, 6);
     auto* q = dynamic_cast<FlashTagPlaceObject2*>(tag.get());

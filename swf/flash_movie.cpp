@@ -409,6 +409,7 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
             bool& flag_;
         } scope(loading_);  // also when reading throws
         refused_ = false;
+        in.actionRecords = 0;
         uint64_t tagsRead = 0;
         uint64_t lastAsked = 0;
         std::unique_ptr<FlashTag> tag;  // a tag not kept is read into again (ReadFlashTag)
@@ -437,6 +438,7 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
             toTake_ = nullptr;
             if (tagsRead > kMaxMovieTags)
                 Refuse("the movie holds more than " + std::to_string(kMaxMovieTags) + " tags");
+            if (in.actionRecords > kMaxMovieActionRecords) Refuse(ActionRecordsRefusal());
             // Nested tags count too, so a tag count that passes a multiple asks as well.
             if (progress && tagsRead - lastAsked >= kTagsBetweenProgress) {
                 lastAsked = tagsRead;

@@ -120,8 +120,9 @@ public:
     void WriteCharacterOnce(uint16_t id) override;
     // Reads header and tags; errors holds the texts of everything that went wrong (true when none).
     // What loads but is worth knowing (undecoded tags, a missing End tag) goes to `warnings` and the
-    // trace, and does not fail the load. A movie of more than kMaxMovieTags tags (nested ones
-    // included) or a timeline of more than kMaxTimelineFrames frames is refused with the reason;
+    // trace, and does not fail the load. A movie of more than kMaxMovieTags tags or
+    // kMaxMovieActionRecords action records (nested ones included) or a timeline of more than
+    // kMaxTimelineFrames frames is refused with the reason;
     // one whose main timeline alone holds more tags is refused from the tag headers, before any
     // tag is read.
     // The defining tags read are kept as they are, not copied. progress, when given, hears of the

@@ -761,6 +761,92 @@ TEST(FlashMovie, MoviesOfMoreFramesOrTagsThanATemplateNeedsAreRefusedWithTheReas
     }
 }
 
+// Tags of one-byte Stop actions, as bytes, for the action-record limit.
+namespace stops {
+
+std::vector<uint8_t> U16(uint32_t v) { return Bytes({static_cast<int>(v & 0xFF), static_cast<int>(v >> 8 & 0xFF)}); }
+std::vector<uint8_t> U32(uint32_t v) { return Concat(U16(v & 0xFFFF), U16(v >> 16)); }
+
+// A tag with a long header.
+std::vector<uint8_t> Tag(uint16_t code, const std::vector<uint8_t>& body) {
+    return Concat(Concat(U16(code << 6 | 63), U32(static_cast<uint32_t>(body.size()))), body);
+}
+
+// n Stop actions and the End action.
+std::vector<uint8_t> List(uint64_t n) {
+    std::vector<uint8_t> list(n + 1, 0x07);
+    list.back() = 0;
+    return list;
+}
+
+std::vector<uint8_t> DoAction(uint64_t n) { return Tag(12, List(n)); }
+
+// A PlaceObject2 at depth 1 whose clip actions (on load) hold the given numbers of actions.
+std::vector<uint8_t> Place(const std::vector<uint64_t>& actions) {
+    std::vector<uint8_t> body = Concat(Bytes({0x80, 1, 0}), Concat(U16(0), U32(1)));
+    for (uint64_t n : actions)
+        body = Concat(Concat(body, Concat(U32(1), U32(static_cast<uint32_t>(n + 1)))), List(n));
+    return Tag(26, Concat(body, U32(0)));
+}
+
+// Buttons of id 2 without characters: DefineButton's actions, DefineButton2's one condition.
+std::vector<uint8_t> Button(uint64_t n) { return Tag(7, Concat(Bytes({2, 0, 0}), List(n))); }
+std::vector<uint8_t> Button2(uint64_t n) { return Tag(34, Concat(Bytes({2, 0, 0, 3, 0, 0, 0, 0, 0, 0}), List(n))); }
+
+// A sprite of id 3 holding the given tags and its End tag.
+std::vector<uint8_t> Sprite(const std::vector<uint8_t>& nested) {
+    return Tag(39, Concat(Concat(Bytes({3, 0, 1, 0}), nested), Bytes({0, 0})));
+}
+
+}  // namespace stops
+
+TEST(FlashMovie, MoviesOfMoreActionRecordsThanATemplateNeedsAreRefusedWithTheReason) {
+    using namespace stops;
+    const uint64_t limit = kMaxMovieActionRecords;
+    const uint64_t half = limit / 2, quarter = limit / 4;
+    std::vector<uint64_t> spread(64, limit / 64);
+    std::vector<uint64_t> spreadOneMore = spread;
+    ++spreadOneMore.back();
+    const std::string refusal = "the movie holds more than " + std::to_string(limit) + " action records";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> body;
+        bool refused;
+    } cases[] = {
+        {"one clip action at the limit", Place({limit}), false},
+        {"one clip action of one more", Place({limit + 1}), true},
+        {"one clip action far past it", Place({8 * limit}), true},
+        {"many clip actions at the limit", Place(spread), false},
+        {"many clip actions of one more", Place(spreadOneMore), true},
+        {"DoActions of two frames, one more", Concat(Concat(DoAction(half), ShortTag(1, {})), DoAction(half + 1)),
+         true},
+        {"button actions count", Concat(Button(half), Button2(half + 1)), true},
+        {"a sprite's actions count with the movie's", Concat(DoAction(half), Sprite(DoAction(half + 1))), true},
+        {"every kind together at the limit",
+         Concat(Concat(DoAction(quarter), Place({quarter})), Concat(Button2(quarter), Sprite(DoAction(quarter)))),
+         false},
+    };
+    for (const auto& c : cases) {
+        RawTag body(c.body);
+        const std::vector<uint8_t> file = File({&body});
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(file.data(), file.size());
+        const bool loaded = movie.Load(in, errors);
+        if (!c.refused) {
+            EXPECT_TRUE(loaded) << c.what << ": " << (errors.empty() ? "" : errors[0]);
+            EXPECT_EQ(in.actionRecords, limit) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(errors, std::vector<std::string>{refusal}) << c.what;
+        // Reading stopped at the first record past the limit instead of building the rest.
+        EXPECT_EQ(in.actionRecords, limit + 1) << c.what;
+        EXPECT_TRUE(movie.dictionary.empty()) << c.what;
+        EXPECT_EQ(movie.GetTimeline().GetFrameCount(), 0) << c.what;
+    }
+}
+
 TEST(FlashMovie, SpritesNestedTooDeepAreRefusedWithTheReasonAndNothingOnStderr) {
     // Eight levels load; a ninth is named in the one error, and nothing of it is printed.
     for (int levels : {8, 9}) {

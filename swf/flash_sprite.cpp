@@ -91,6 +91,7 @@ void FlashTagSprite::Read(flash_istream& in) {
     if (bodyLeft > in.remaining()) bodyLeft = in.remaining();
     flash_istream nested(in.data() + in.tellg(), static_cast<size_t>(bodyLeft));
     nested.version = in.version;
+    nested.actionRecords = in.actionRecords;  // the movie's, counted on inside
     // A sprite whose End tag is missing ends with its body.
     int frames = 0;
     while (nested.remaining() >= 2) {
@@ -105,12 +106,15 @@ void FlashTagSprite::Read(flash_istream& in) {
             }
             tags.push_back(std::move(tag));
         }
+        in.actionRecords = nested.actionRecords;
         if (frames > kMaxTimelineFrames)
             refusal = "sprite " + std::to_string(characterId) + " has more than " +
                       std::to_string(kMaxTimelineFrames) + " frames";
         else if (tagsRead > kMaxMovieTags)
             refusal = "sprite " + std::to_string(characterId) + " holds more than " +
                       std::to_string(kMaxMovieTags) + " tags";
+        else if (in.actionRecords > kMaxMovieActionRecords)
+            refusal = ActionRecordsRefusal();
         if (!refusal.empty()) {
             // Nothing of it is kept; the movie reading it stops there with the reason.
             tags.clear();

@@ -75,6 +75,9 @@ public:
     // The SWF version of the data, stored by the movie loader from the file header before the first
     // tag is read; some records branch on it.
     uint8_t version = 0;
+    // Action records read from this data so far, wherever they stand (kMaxMovieActionRecords bounds
+    // them); a reader of a nested body carries the count in and back out.
+    uint64_t actionRecords = 0;
 
 protected:
     void miss(uint64_t n) {

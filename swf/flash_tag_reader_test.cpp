@@ -367,8 +367,9 @@ TEST(FlashTagReader, AControlTagLeftInOutIsReadIntoAgainAsNew) {
     second.name = "eyes";
     FlashTagPlaceObject2 third(3);
     third.move = 1;
-    third.clipActions.resize(1);
-    third.clipActions[0].eventFlags = 1;
+    std::vector<FlashClipAction> actions(1);
+    actions[0].eventFlags = 1;
+    third.clipActions = std::move(actions);
     std::vector<uint8_t> bytes = Concat(Concat(WrittenBytes(first), WrittenBytes(second)), WrittenBytes(third));
     bytes = Concat(bytes, Bytes({0x40, 0x00, 0x00, 0x00}));
     flash_istream in(bytes.data(), bytes.size());

@@ -39,7 +39,9 @@ std::unique_ptr<FlashTag> WithActions(std::unique_ptr<FlashTag> tag, uint32_t ev
     FlashClipAction action;
     action.eventFlags = event;
     for (int k = 0; k < records; ++k) action.actions.records.push_back(FlashActionRecord(0x07).Clone());
-    static_cast<FlashTagPlaceObject2&>(*tag).clipActions.push_back(std::move(action));
+    std::vector<FlashClipAction> actions;
+    actions.push_back(std::move(action));
+    static_cast<FlashTagPlaceObject2&>(*tag).clipActions = std::move(actions);
     return tag;
 }
 
@@ -395,9 +397,12 @@ TEST(FlashTimeline, WritingRebuildsTheSameTimeline) {
 TEST(FlashTimeline, StatesShareTheClipActionsTheirPlacementGave) {
     // Frame 0 places with actions (event 1), 1 and 2 move, 3 moves giving other actions (event 2),
     // 4 moves, 5 removes, 6 places again with actions (event 4), 7 moves.
-    FTimeline t = Build(Tags(WithActions(Place(1, 5), 1, 3), Show(), Move(1, 20), Show(), Move(1, 40), Show(),
-                             WithActions(Move(1, 60), 2, 2), Show(), Move(1, 80), Show(), Remove(1), Show(),
-                             WithActions(Place(1, 5), 4, 5), Show(), Move(1, 100), Show()));
+    const std::vector<std::unique_ptr<FlashTag>> tags =
+        Tags(WithActions(Place(1, 5), 1, 3), Show(), Move(1, 20), Show(), Move(1, 40), Show(),
+             WithActions(Move(1, 60), 2, 2), Show(), Move(1, 80), Show(), Remove(1), Show(),
+             WithActions(Place(1, 5), 4, 5), Show(), Move(1, 100), Show());
+    FTimeline t;
+    t.BuildFromTags(tags);
     const uint32_t events[] = {1, 1, 1, 2, 2, 0, 4, 4};
     // Each placement's actions are held once: every frame that keeps them shows the same records.
     std::map<uint32_t, const FlashActionRecord*> held;
@@ -417,6 +422,9 @@ TEST(FlashTimeline, StatesShareTheClipActionsTheirPlacementGave) {
         EXPECT_EQ(it->second, first) << "frame " << f << " holds a copy of its placement's actions";
     }
     EXPECT_EQ(held.size(), 3u);
+    // Applying a placement copies none of its actions either: the states hold the tag's own.
+    const auto& first = static_cast<const FlashTagPlaceObject2&>(*tags[0]);
+    EXPECT_EQ(first.clipActions[0].actions.records.at(0).get(), held[1]);
     EXPECT_EQ(t.elements.at(1).GetStateAt(2).clipActions[0].actions.records.size(), 3u);
     EXPECT_EQ(t.elements.at(1).GetStateAt(3).clipActions[0].actions.records.size(), 2u);
 

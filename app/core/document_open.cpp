@@ -561,6 +561,12 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
         file.script_text = ReadScript(WithoutExtension(file.audio_path) + ".txt", &script_tried, &opened->report);
     loaded_audio loaded = LoadAudio(*opener.host, file.audio_path);
     if (!loaded.audio) {
+        // A load that failed logs what was read on the way; a cancel, as a cancel while reading,
+        // gives no document and no message.
+        if (loaded.why.empty()) {
+            reader_report->clear();
+            opened->report.clear();
+        }
         opened->failure = loaded.why;
         return false;
     }

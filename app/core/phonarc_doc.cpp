@@ -3,6 +3,7 @@
 #include "app/core/phonarc_doc.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -23,6 +24,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSection = "UI";
+
+bool SameSamples(CMemoryPCMStream& a, CMemoryPCMStream& b) {
+    const int bytes = a.GetByteLength();
+    return bytes == b.GetByteLength() && a.GetRate() == b.GetRate() &&
+           a.GetBytesPerFrame() == b.GetBytesPerFrame() &&
+           (bytes == 0 || std::memcmp(a.GetData(), b.GetData(), static_cast<size_t>(bytes)) == 0);
+}
 
 }  // namespace
 
@@ -265,15 +273,23 @@ void CPhonarcDoc::OnReloadAudio() {
     }
     if (!loaded.note.empty()) LogText(loaded.note);
     const int length_ms = RecordingLengthMs(loaded.audio.get());
-    if (!audio_ || length_ms >= RecordingLengthMs(audio_.get())) {
+    const bool shorter = audio_ && length_ms < RecordingLengthMs(audio_.get());
+    // A recording as long or longer holds every marker, and while no step of the history puts
+    // another recording in, no Undo or Redo can take it away.
+    if (!audio_ || (!shorter && !HistoryHoldsRecordings())) {
         range_ = std::move(loaded.range);
         audio_ = std::move(loaded.audio);
         for (document_view* v : views_) v->SetAudioStream(audio_.get());
         return;
     }
+    // Reloading an unchanged file is no step: it would only cost the Redo steps.
+    if (!shorter && SameSamples(*audio_, *loaded.audio)) return;
     // A shorter recording: markers past its end would stay there, unseen, and be saved. They are
     // fitted as opening fits them, and the recording joins the step, so Undo gives back the
     // recording the markers were made on and no step of the history ever has them past its end.
+    // A longer one among steps that hold recordings is a step for the same reason: else their
+    // Undo or Redo would put an older recording over this one, and markers made on this one
+    // would lie past the end of it.
     CMemoryPCMStream* before = audio_->Clone();
     if (!before) {
         ShowMessage(std::string(kTextOperationError) + GetErrorMessage(kErrOutOfMemory));
@@ -297,6 +313,15 @@ void CPhonarcDoc::OnReloadAudio() {
     if (const std::string warning = FitWarning(fit, length_ms); !warning.empty())
         LogText(results_.audio_path + ":\n" + warning);
     group->Do();  // the history takes the group over
+}
+
+bool CPhonarcDoc::HistoryHoldsRecordings() {
+    const CActionManager* history = undo_.Find(this);
+    if (!history) return false;
+    for (const CActionManager::stack* steps : {&history->undo_stack(), &history->redo_stack()})
+        for (const std::unique_ptr<CAction>& step : *steps)
+            if (holds_recording(*step)) return true;
+    return false;
 }
 
 void CPhonarcDoc::OnImportSyncMarkers() {

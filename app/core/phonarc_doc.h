@@ -139,7 +139,9 @@ public:
     // Loads the recording again from its file. A shorter one takes the markers past its end with
     // it: the tracks and sections are fitted to it as opening fits them, the log says what was cut,
     // and the new recording with the fitted markers is one undoable step. A recording as long or
-    // longer only replaces the samples.
+    // longer only replaces the samples, unless a step of the history holds a recording (an earlier
+    // reload, the noise gate): then it is a step too, and Undo and Redo go through the recordings
+    // in order. The same samples again change nothing.
     void OnReloadAudio();
     // Asks for a results file and makes its track the recognition track as one undoable step.
     void OnImportSyncMarkers();
@@ -209,6 +211,8 @@ private:
     // How opening reads results and builds keys: with this document's reader and articulator.
     document_opener Opener();
     void ShowMessage(const std::string& text);
+    // Whether a step to undo or redo puts a whole recording in.
+    bool HistoryHoldsRecordings();
     template <class F>
     void Guarded(F&& f);
 

@@ -255,6 +255,12 @@ TEST_F(FlashDocumentTest, TemplateThatDoesNotLoadKeepsTheSections) {
     // Tiny tags past what a template may build: once gigabytes of objects, now refused unbuilt.
     const fs::path frames = dir_ / "frames.swf";
     std::ofstream(frames, std::ios::binary) << SpriteOfFrames(65536);
+    // One clip action of one record more than a movie may hold: a few kilobytes packed once built
+    // millions of records.
+    const fs::path actions = dir_ / "actions.swf";
+    const std::vector<uint8_t> clipActions = ClipActionsEveryFrameFile(2, kMaxMovieActionRecords + 1);
+    std::ofstream(actions, std::ios::binary)
+        .write(reinterpret_cast<const char*>(clipActions.data()), static_cast<std::streamsize>(clipActions.size()));
     struct Case {
         fs::path path;
         std::string message;
@@ -272,7 +278,9 @@ TEST_F(FlashDocumentTest, TemplateThatDoesNotLoadKeepsTheSections) {
         {broken, "Reading Character file " + broken.string() + ": "},
         {bomb, "Reading Character file " + bomb.string() +
                    ": The compressed SWF body inflates to more than 64 MiB"},
-        {frames, "Reading Character file " + frames.string() + ": sprite 1 has more than 65535 frames\n"}};
+        {frames, "Reading Character file " + frames.string() + ": sprite 1 has more than 65535 frames\n"},
+        {actions, "Reading Character file " + actions.string() + ": the movie holds more than " +
+                      std::to_string(kMaxMovieActionRecords) + " action records\n"}};
     for (const Case& c : cases) {
         const std::string info = "character " + c.path.string() + "\nno_ambients\nend_character_info\n";
         auto doc = Open(Results(info + kGestures));

@@ -18,6 +18,7 @@
 #include "app/core/character_setup.h"
 #include "app/core/document_commands.h"
 #include "app/core/document_test_support.h"
+#include "app/core/noise_gate.h"
 #include "app/core/output_log.h"
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
@@ -493,15 +494,36 @@ TEST_F(DocumentTest, UnreadableResultsFileSaysWhichLineAndOpensNothing) {
     EXPECT_TRUE(prompts_.fileRequests.empty());
 }
 
+// What was read before the recording (a script that is no text, a results file's doubtful record)
+// is logged when the recording fails to load, and not at all when the user cancelled it.
 TEST_F(DocumentTest, CancelledOrFailedLoadGivesNoDocument) {
     const fs::path wav = CopyRecording("take", false);
-    host_.begin_progress = [](const std::string&) { return std::make_unique<cancelling_progress>(); };
-    EXPECT_FALSE(Open(wav));
-    EXPECT_TRUE(prompts_.messages.empty());  // a cancel is never reported
+    fs::copy_file(wav, dir_ / "take.txt");
+    Write(dir_ / "take.zuvo", "version 1.2\naudio take.wav\nphn 300 200 50 AA\nend_markers\n");
+    // The recording's dialog is the first one a recording opens with, the second of a results file.
+    for (const auto& [name, dialog] : {std::pair{"take.wav", 1}, std::pair{"take.zuvo", 2}}) {
+        SCOPED_TRACE(name);
+        int dialogs = 0;
+        host_.begin_progress = [&, dialog = dialog](const std::string&)
+            -> std::unique_ptr<document_progress> {
+            if (++dialogs < dialog) return nullptr;
+            return std::make_unique<cancelling_progress>();
+        };
+        log_.text.clear();
+        EXPECT_FALSE(Open(dir_ / name));
+        EXPECT_EQ(dialogs, dialog);
+        EXPECT_TRUE(prompts_.messages.empty());  // a cancel is never reported
+        EXPECT_EQ(log_.text, "");
+    }
+    log_.text.clear();
     host_.begin_progress = nullptr;
     Write(dir_ / "noise.wav", "not a recording at all");
+    fs::copy_file(wav, dir_ / "noise.txt");
     EXPECT_FALSE(Open(dir_ / "noise.wav"));
     EXPECT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(log_.text, (dir_ / "noise.txt").string() +
+                             ":\nWarning: the script was not read: this is not a text file: it is a WAV "
+                             "recording.\n");
 }
 
 // Opening a file can itself be long (here a walk through many empty chunks to a data chunk that
@@ -1065,19 +1087,124 @@ TEST_F(DocumentTest, ReloadOfAShorterRecordingFitsTheTracksAsOneStep) {
     EXPECT_EQ(doc->audio()->GetFrameCount(), 16000);
     EXPECT_EQ(spans(doc->track(1)), "AA[0,400] b[400,900] k[900,1000] hello[300,1000] art[0,1900] ");
 
-    // As long, then longer: only the samples change.
-    for (const int frames : {16000, 40000}) {
-        SCOPED_TRACE(frames);
-        write_wav(frames);
-        ASSERT_TRUE(doc->OnSaveDocument((dir_ / "fitted.zuvo").string()));
-        log_.text.clear();
-        const std::string kept = TrackText(doc->track(1));
+    // The same recording again changes nothing (a longer one: see the next test).
+    ASSERT_TRUE(doc->OnSaveDocument((dir_ / "fitted.zuvo").string()));
+    log_.text.clear();
+    const std::string kept = TrackText(doc->track(1));
+    doc->OnReloadAudio();
+    EXPECT_EQ(doc->audio()->GetFrameCount(), 16000);
+    EXPECT_EQ(TrackText(doc->track(1)), kept);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->UpdateUndo().text, "Undo Reload Audio\tCtrl+Z");  // no new step
+    EXPECT_FALSE(doc->UpdateRedo().enabled);
+    EXPECT_EQ(log_.text, "");
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+}
+
+// A recording as long or longer only replaces the samples while no step of the history holds a
+// recording. Once one does (a shorter reload, the noise gate), it is a step of its own: else Undo
+// and Redo of those steps would put a stale copy over the recording the user reloaded, and leave
+// markers made on the longer one past the end of the one they put back.
+TEST_F(DocumentTest, ReloadAmongStepsThatHoldRecordingsIsAStepOfItsOwn) {
+    const fs::path wav = CopyRecording("take", false);  // 2010 ms
+    const auto write_wav = [&](int frames, int16_t value = 500) {
+        const std::vector<int16_t> samples(frames, value);
+        ASSERT_TRUE(WriteBytes(wav.string(), BuildWav(WavSpec{}, Pcm16(samples))));
+    };
+    const auto add_phoneme = [](CPhonarcDoc& doc, const char* name, int start, int end) {
+        app_sync_results t = doc.track(1);
+        t.phonemes.push_back(phn_marker(start, end, "AA", 50.0f));
+        doc.CommitTrackEdit(name, t, 1, -1, -1);
+    };
+    // Where the last phoneme ends and how long the recording is.
+    const auto state = [](CPhonarcDoc& doc) {
+        const phn_marker_list& p = doc.track(1).phonemes;
+        return (p.empty() ? std::string("-") : std::to_string(p.back().end)) + " in " +
+               std::to_string(RecordingLengthMs(doc.audio()));
+    };
+    // A sample half a second in: the noise gate fades its first 10 ms out.
+    const auto sample = [](CPhonarcDoc& doc) {
+        int16_t sample = 0;
+        int count = 1;
+        doc.audio()->ReadFrames16(&sample, 8000, &count, 0);
+        return sample;
+    };
+
+    {
+        SCOPED_TRACE("no step holds a recording");
+        auto doc = Open(wav);
+        ASSERT_TRUE(doc);
+        add_phoneme(*doc, "Edit A", 0, 1500);
+        ASSERT_TRUE(doc->OnSaveDocument((dir_ / "a.zuvo").string()));
+        write_wav(48000);
         doc->OnReloadAudio();
-        EXPECT_EQ(doc->audio()->GetFrameCount(), frames);
-        EXPECT_EQ(TrackText(doc->track(1)), kept);
+        EXPECT_EQ(RecordingLengthMs(doc->audio()), 3000);
+        EXPECT_EQ(doc->UpdateUndo().text, "Undo Edit A\tCtrl+Z");
         EXPECT_FALSE(doc->IsModified());
-        EXPECT_EQ(doc->UpdateUndo().text, "Undo Reload Audio\tCtrl+Z");  // no new step
-        EXPECT_EQ(log_.text, "");
+    }
+    {
+        SCOPED_TRACE("an edit, a shorter reload, a longer one, an edit past the shorter one's end");
+        fs::remove(wav);
+        CopyRecording("take", false);
+        auto doc = Open(wav);
+        ASSERT_TRUE(doc);
+        add_phoneme(*doc, "Edit A", 0, 1500);
+        write_wav(19200);  // 1200 ms
+        doc->OnReloadAudio();
+        write_wav(48000);  // 3000 ms
+        doc->OnReloadAudio();
+        EXPECT_EQ(doc->UpdateUndo().text, "Undo Reload Audio\tCtrl+Z");
+        add_phoneme(*doc, "Edit B", 2500, 2900);
+        std::vector<std::string> walked = {state(*doc)};
+        while (doc->UpdateUndo().enabled) {
+            doc->OnEditUndo();
+            walked.push_back(state(*doc));
+        }
+        while (doc->UpdateRedo().enabled) {
+            doc->OnEditRedo();
+            walked.push_back(state(*doc));
+        }
+        EXPECT_EQ(walked, (std::vector<std::string>{"2900 in 3000", "1200 in 3000", "1200 in 1200",
+                                                    "1500 in 2010", "- in 2010", "1500 in 2010",
+                                                    "1200 in 1200", "1200 in 3000", "2900 in 3000"}));
+    }
+    {
+        SCOPED_TRACE("a longer recording after a shorter reload was undone");
+        auto doc = Open(wav);  // 3000 ms
+        ASSERT_TRUE(doc);
+        write_wav(19200);  // 1200 ms
+        doc->OnReloadAudio();
+        doc->OnEditUndo();
+        write_wav(64000, 700);  // 4000 ms
+        doc->OnReloadAudio();
+        if (doc->UpdateRedo().enabled) doc->OnEditRedo();
+        EXPECT_EQ(RecordingLengthMs(doc->audio()), 4000);
+        EXPECT_EQ(sample(*doc), 700);
+        doc->OnEditUndo();
+        EXPECT_EQ(RecordingLengthMs(doc->audio()), 3000);
+    }
+    {
+        SCOPED_TRACE("the noise gate, then a longer recording; then one as long with other samples");
+        auto doc = Open(wav);  // 4000 ms of 700: all below the gate
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(ApplyNoiseGate(*doc, MeasureGateLevels(doc->audio()), -20));
+        ASSERT_EQ(sample(*doc), 0);
+        write_wav(80000, 900);
+        doc->OnReloadAudio();
+        doc->OnEditUndo();
+        doc->OnEditRedo();
+        EXPECT_EQ(RecordingLengthMs(doc->audio()), 5000);
+        EXPECT_EQ(sample(*doc), 900);
+        write_wav(80000, 1100);
+        doc->OnReloadAudio();
+        EXPECT_EQ(sample(*doc), 1100);
+        doc->OnEditUndo();
+        EXPECT_EQ(sample(*doc), 900);
+        doc->OnEditUndo();
+        EXPECT_EQ(RecordingLengthMs(doc->audio()), 4000);
+        EXPECT_EQ(sample(*doc), 0);
+        doc->OnEditUndo();
+        EXPECT_EQ(sample(*doc), 700);
     }
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
 }

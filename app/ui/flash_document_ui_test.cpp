@@ -361,6 +361,8 @@ TEST_F(FlashDocumentUiTest, TemplateChosenAfterOneThatFailedFillsTheBar) {
         main->UpdateCommands();
         main->Action(cmd::ShowFlashGesturesBar)->trigger();
         QTest::qWait(50);
+        frame->resizeDocks({frame->FlashBar()}, {600}, Qt::Horizontal);
+        QTest::qWait(20);
         FlashGesturesView* view = CFlashDocumentBinding::Of(frame)->View();
         ASSERT_TRUE(view->isVisible());
         ASSERT_EQ(view->CellCount(), 0);
@@ -369,8 +371,13 @@ TEST_F(FlashDocumentUiTest, TemplateChosenAfterOneThatFailedFillsTheBar) {
         if (!c.samePath) chosen = folder / ("other" + n + ".swf");
         fs::copy_file(kTemplate, chosen, fs::copy_options::overwrite_existing);
         prompts.files = {chosen.string()};
+        // Where the fifth thumbnail will be, in a bar wide enough to keep five in its first row:
+        // the click that asked for the template must not select what the template puts there.
+        const QPoint fifth(4 * FlashGesturesView::kCellWidth + 30, 40);
         if (c.clickBar) {
-            QTest::mouseClick(view->widget(), Qt::LeftButton, {}, QPoint(20, 20));
+            ASSERT_GT(view->viewport()->width(), 5 * FlashGesturesView::kCellWidth);
+            QTest::mouseClick(view->widget(), Qt::LeftButton, {}, fifth);
+            for (int i = 0; i < 50 && !prompts.files.empty(); ++i) QTest::qWait(10);
         } else {
             EXPECT_TRUE(app->Router().Execute(cmd::SelectCharacter));
         }
@@ -393,6 +400,17 @@ TEST_F(FlashDocumentUiTest, TemplateChosenAfterOneThatFailedFillsTheBar) {
         if (c.clickBar && c.samePath) {
             QDir().mkpath(MURMUREX_SCREENSHOT_DIR);
             EXPECT_TRUE(frame->FlashBar()->grab().save(MURMUREX_SCREENSHOT_DIR "/flash_bar_mended_template.png"));
+        }
+        if (c.clickBar) {
+            // With thumbnails, a click on one selects it and asks for nothing.
+            const size_t asked = prompts.fileRequests.size();
+            QWidget* thumbnail = view->widget()->childAt(fifth);
+            ASSERT_NE(thumbnail, nullptr);
+            QTest::mouseClick(thumbnail, Qt::LeftButton, {}, thumbnail->mapFrom(view->widget(), fifth));
+            QTest::qWait(20);
+            EXPECT_EQ(prompts.fileRequests.size(), asked);
+            EXPECT_EQ(view->SelectedCell(), 4);
+            EXPECT_EQ(SelectedFlashClip(*doc), 4);
         }
 
         main->UpdateCommands();

@@ -37,7 +37,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
-        if (view_->cells_.empty()) emit view_->SelectCharacterRequested();
+        // Posted: the template chosen may fill the bar, and this click selects only what is
+        // under it now, so the new thumbnails keep their first one selected.
+        if (view_->cells_.empty())
+            QMetaObject::invokeMethod(view_, &FlashGesturesView::SelectCharacterRequested, Qt::QueuedConnection);
         view_->SelectAt(event->position().toPoint().x(), event->position().toPoint().y());
     }
 

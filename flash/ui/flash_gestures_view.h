@@ -60,7 +60,8 @@ public:
     const std::string& ShownPath() const { return shown_.path; }
 
 signals:
-    // A click on the view without thumbnails: the user should pick a character template.
+    // A click on the view without thumbnails: the user should pick a character template. Arrives
+    // from the event loop, after the click has been handled.
     void SelectCharacterRequested();
 
 protected:

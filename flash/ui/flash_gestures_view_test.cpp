@@ -134,6 +134,7 @@ TEST(FlashGesturesView, EmptyPathClearsTheThumbnails) {
     EXPECT_EQ(view.widget()->size(), view.viewport()->size());
     QSignalSpy asked(&view, &FlashGesturesView::SelectCharacterRequested);
     ClickInWindow(view.viewport(), QPoint(190, 390));
+    QCoreApplication::processEvents();  // the request is posted
     EXPECT_EQ(asked.count(), 1);
 
     doc.path = path;
@@ -155,6 +156,7 @@ TEST(FlashGesturesView, WithoutTemplateAsksForOneOnClick) {
     EXPECT_EQ(view.GetSelectedGesture(), -1);
     QSignalSpy asked(&view, &FlashGesturesView::SelectCharacterRequested);
     ClickInWindow(view.viewport(), QPoint(180, 180));
+    QCoreApplication::processEvents();  // the request is posted
     EXPECT_EQ(asked.count(), 1);
 
     // The template put right and loaded at that same path: its clips, the first selected.
