@@ -19,10 +19,13 @@
 #include "swf/flash_sprite.h"
 #include "swf/flash_stream.h"
 
-// One labelled run of frames; the label stands on its first frame (no label when empty).
+// One labelled run of frames; the label stands on its first frame (no label when empty). A frame
+// with a ratio of its own (ratios beside positions, -1 for none) places the sprite at that morph
+// ratio.
 struct template_clip {
     std::string label;
     std::vector<int> positions;
+    std::vector<int> ratios = {};
 };
 
 inline FDisplayRecord PlacedRecord(uint16_t character, int depth, const char* name, int x) {
@@ -56,7 +59,14 @@ inline FSWFMovie MakeTemplateMovie(const std::vector<template_clip>& clips, int 
     for (const template_clip& clip : clips) {
         if (!clip.label.empty())
             main.frames.emplace(static_cast<uint32_t>(frame), FTimelineFrame(FlashTagLabelFrame(clip.label.c_str())));
-        for (int x : clip.positions) main.AddRecord(PlacedRecord(10, 1, "head", x), frame++);
+        for (size_t k = 0; k < clip.positions.size(); ++k) {
+            FDisplayRecord r = PlacedRecord(10, 1, "head", clip.positions[k]);
+            if (k < clip.ratios.size() && clip.ratios[k] >= 0) {
+                r.flags |= kDisplayHasRatio;
+                r.ratio = clip.ratios[k];
+            }
+            main.AddRecord(r, frame++);
+        }
     }
     main.frameCount = frame;
 
@@ -73,6 +83,19 @@ inline FSWFMovie MakeTemplateMovie(const std::vector<template_clip>& clips, int 
 inline std::vector<int> Positions(int first, int n) {
     std::vector<int> out;
     for (int i = 0; i < n; ++i) out.push_back(first + i);
+    return out;
+}
+
+// A pose whose gesture clips differ only by morph ratio: a rest clip at ratio 65000, then clips
+// of n frames stepping by 60 (from 0, 30, ...) modulo 60000. No frame of one clip shows a frame of
+// another (their ratios stay 30 apart), so a transition between them looks at every frame.
+inline std::vector<template_clip> RatioOnlyClips(int n, int clips = 2) {
+    std::vector<template_clip> out = {{"G(p)", std::vector<int>(10, 0), std::vector<int>(10, 65000)}};
+    for (int c = 0; c < clips; ++c) {
+        template_clip clip{"G(p, g" + std::to_string(c) + ")", std::vector<int>(static_cast<size_t>(n), 0), {}};
+        for (int k = 0; k < n; ++k) clip.ratios.push_back((30 * c + 60 * k) % 60000);
+        out.push_back(std::move(clip));
+    }
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/util/xml_tag.h"
 #include "flash/char_labels.h"
 #include "flash/gesture_random.h"
+#include "flash/progress_poll.h"
 #include "flash/zuvo_anim.h"
 #include "model/app_sync_results.h"
 
@@ -252,6 +253,14 @@ bool FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms,
 bool FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms, uint64_t seed, CProgress* progress) {
     if (!character_) return true;
     if (progress) progress->SetStatusText("Extracting gestures...");
+    // Between two gestures placed, a transition search between long clips may take a while: it
+    // asks the dialog as it goes, and a cancel there ends the generation like one between gestures.
+    progress_poll poll(progress);
+    struct poll_scope {
+        progress_poll*& slot;
+        ~poll_scope() { slot = nullptr; }
+    } scope{poll_};
+    poll_ = &poll;
     SeedRandomInRange(seed);
     last_pose = -1;
     last_clip = -1;
@@ -286,10 +295,14 @@ bool FZuvoAnim::extract_gestures(const app_sync_results& track, int duration_ms,
         work_gestures_.clear();
         return false;
     }
-    auto_gestures_ = generated;
 
     normalise(work_gestures_);
     rebuild_tweens(work_gestures_);
+    if (poll.cancelled()) {
+        work_gestures_.clear();
+        return false;
+    }
+    auto_gestures_ = generated;
     // A clip placed near the end runs for its own length; the animation stops with the recording.
     // What the user chose or kept, and the tweens between those, is carried through as it was,
     // also past the end: only this run's gestures and tweens are cut.

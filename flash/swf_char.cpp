@@ -2,12 +2,15 @@
 #include "flash/swf_char.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
 #include "engine/api/progress.h"
 #include "engine/util/string_utils.h"
 #include "flash/char_labels.h"
+#include "flash/progress_poll.h"
 #include "swf/flash_display.h"
 #include "swf/sprite_nesting.h"
 
@@ -164,6 +167,7 @@ void zuvo_swf_char::add_gesture_clip(const FTimelineCutter& main, int frame, int
 
 bool zuvo_swf_char::build(std::vector<std::string>& errors, CProgress* progress) {
     frame_cache_.clips.clear();
+    frame_cache_.met.clear();
     default_pose.clear();
     gestures.clear();
     poses.clear();
@@ -311,14 +315,100 @@ bool RatiosClose(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
     return true;
 }
 
-swf_clip_frames MakeClipFrames(const swf_char_gesture& g) {
-    swf_clip_frames out;
+// The ratio of a record of a frame's list (a frame without ratios has none anywhere).
+int64_t RatioAt(const std::vector<int32_t>& ratios, uint32_t record) {
+    return record < ratios.size() ? ratios[record] : kNoRatio;
+}
+
+// Noting the work of reading one frame's display list: at least a clock read's worth.
+constexpr uint32_t kListUnits = 64;
+
+uint32_t Units(size_t records) { return static_cast<uint32_t>(std::min<size_t>(records, UINT32_MAX / 2)); }
+
+// A node of so few frames is only walked; a key's tree splits by its few most varying records.
+constexpr uint32_t kLeafFrames = 8;
+constexpr size_t kSplitRecords = 8;
+
+// Lowest and highest ratio, over frames, of each of n records (record k: record(k)).
+template <class Record>
+void RatioBox(const swf_clip_frames& f, const int32_t* frames, size_t count, size_t n, Record record,
+              std::vector<int32_t>& boxes) {
+    const size_t at = boxes.size();
+    for (size_t k = 0; k < n; ++k) {
+        boxes.push_back(INT32_MAX);
+        boxes.push_back(INT32_MIN);
+    }
+    for (size_t p = 0; p < count; ++p) {
+        const std::vector<int32_t>& r = f.ratios[static_cast<size_t>(frames[p] - f.first)];
+        for (size_t k = 0; k < n; ++k) {
+            const int32_t v = static_cast<int32_t>(RatioAt(r, record(k)));
+            boxes[at + 2 * k] = std::min(boxes[at + 2 * k], v);
+            boxes[at + 2 * k + 1] = std::max(boxes[at + 2 * k + 1], v);
+        }
+    }
+}
+
+// Whether a frame with these ratios may be close to some frame inside the box (every ratio within
+// 29 of the box's range).
+template <class Record>
+bool MayBeClose(const std::vector<int32_t>& ratios, const int32_t* box, size_t n, Record record) {
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t v = RatioAt(ratios, record(k));
+        if (v <= int64_t{box[2 * k]} - 30 || v >= int64_t{box[2 * k + 1]} + 30) return false;
+    }
+    return true;
+}
+
+// The tree over order[begin, end) of a group; its root. False when poll was cancelled.
+bool BuildTree(swf_clip_frames& f, const swf_clip_frames::group& g, uint32_t begin, uint32_t end,
+               progress_poll* poll, uint32_t& made) {
+    if (poll && poll->tick(Units(size_t{end - begin} * (g.splits + 1)))) return false;
+    const uint32_t index = static_cast<uint32_t>(f.nodes.size());
+    f.nodes.push_back({});
+    const uint32_t box = static_cast<uint32_t>(f.boxes.size());
+    auto record = [&](size_t k) { return f.split[g.split + k]; };
+    RatioBox(f, f.order.data() + begin, end - begin, g.splits, record, f.boxes);
+    size_t widest = 0;
+    int64_t spread = 0;
+    for (size_t k = 0; k < g.splits; ++k) {
+        const int64_t w = int64_t{f.boxes[box + 2 * k + 1]} - f.boxes[box + 2 * k];
+        if (w > spread) {
+            spread = w;
+            widest = k;
+        }
+    }
+    swf_clip_frames::node n{};
+    n.begin = begin;
+    n.end = end;
+    n.box = box;
+    const auto first = f.order.begin() + begin, last = f.order.begin() + end;
+    if (end - begin <= kLeafFrames || spread == 0) {
+        std::sort(first, last, std::greater<int32_t>());
+        n.latest = *first;
+    } else {
+        const uint32_t mid = begin + (end - begin) / 2;
+        const uint32_t by = record(widest);
+        std::nth_element(first, f.order.begin() + mid, last, [&](int32_t a, int32_t b) {
+            return RatioAt(f.ratios[static_cast<size_t>(a - f.first)], by) <
+                   RatioAt(f.ratios[static_cast<size_t>(b - f.first)], by);
+        });
+        if (!BuildTree(f, g, begin, mid, poll, n.low) || !BuildTree(f, g, mid, end, poll, n.high)) return false;
+        n.latest = std::max(f.nodes[n.low].latest, f.nodes[n.high].latest);
+    }
+    f.nodes[index] = n;
+    made = index;
+    return true;
+}
+
+// False when poll was cancelled while making it.
+bool MakeClipFrames(const swf_char_gesture& g, swf_clip_frames& out, progress_poll* poll) {
     // A clip of no frames is searched at frame -1 (the list before any frame: nothing placed).
     out.first = g.frame_count > 0 ? 0 : -1;
     const int last = std::max(g.frame_count - 1, out.first);
     std::vector<FDisplayRecord> list;
     for (int f = out.first; f <= last; ++f) {
         g.clip.GetDisplayList(f, list);
+        if (poll && poll->tick(kListUnits + Units(list.size()))) return false;
         uint64_t key = Mix(0, list.size());
         std::vector<int32_t> ratios;
         bool any_ratio = false;
@@ -330,65 +420,162 @@ swf_clip_frames MakeClipFrames(const swf_char_gesture& g) {
             for (const FDisplayRecord& r : list) ratios.push_back(r.ratio);
         out.keys.push_back(key);
         out.ratios.push_back(std::move(ratios));
-        out.by_key.emplace_back(key, f);
+        out.order.push_back(f);
     }
-    std::sort(out.by_key.begin(), out.by_key.end(), [](const auto& x, const auto& y) {
-        return x.first != y.first ? x.first < y.first : x.second > y.second;
+    std::sort(out.order.begin(), out.order.end(), [&](int32_t a, int32_t b) {
+        const uint64_t x = out.keys[static_cast<size_t>(a - out.first)], y = out.keys[static_cast<size_t>(b - out.first)];
+        return x != y ? x < y : a < b;
     });
-    return out;
+    for (size_t begin = 0; begin < out.order.size();) {
+        const uint64_t key = out.keys[static_cast<size_t>(out.order[begin] - out.first)];
+        size_t end = begin + 1;
+        while (end < out.order.size() && out.keys[static_cast<size_t>(out.order[end] - out.first)] == key) ++end;
+        swf_clip_frames::group group{};
+        group.key = key;
+        // A frame alone is its own bound: a box would only copy its ratios.
+        for (size_t p = begin; p < end && end - begin > 1; ++p)
+            group.records = std::max(group.records,
+                                     static_cast<uint32_t>(out.ratios[static_cast<size_t>(out.order[p] - out.first)].size()));
+        if (poll && poll->tick(Units((end - begin) * (size_t{group.records} + 1)))) return false;
+        group.box = static_cast<uint32_t>(out.boxes.size());
+        RatioBox(out, out.order.data() + begin, end - begin, group.records, [](size_t k) { return k; }, out.boxes);
+        // The records whose ratios vary most split the tree; the others only bound the whole key.
+        std::vector<uint32_t> varying;
+        for (uint32_t k = 0; k < group.records; ++k)
+            if (out.boxes[group.box + 2 * k + 1] > out.boxes[group.box + 2 * k]) varying.push_back(k);
+        auto spread = [&](uint32_t k) { return int64_t{out.boxes[group.box + 2 * k + 1]} - out.boxes[group.box + 2 * k]; };
+        std::stable_sort(varying.begin(), varying.end(), [&](uint32_t a, uint32_t b) { return spread(a) > spread(b); });
+        if (varying.size() > kSplitRecords) varying.resize(kSplitRecords);
+        group.split = static_cast<uint32_t>(out.split.size());
+        group.splits = static_cast<uint32_t>(varying.size());
+        out.split.insert(out.split.end(), varying.begin(), varying.end());
+        if (!BuildTree(out, group, static_cast<uint32_t>(begin), static_cast<uint32_t>(end), poll, group.root))
+            return false;
+        out.groups.push_back(group);
+        begin = end;
+    }
+    return true;
 }
 
 }  // namespace
 
-const swf_clip_frames& zuvo_swf_char::clip_frames(int index) const {
+const swf_clip_frames& zuvo_swf_char::clip_frames(int index) const { return *clip_frames(index, nullptr); }
+
+const swf_clip_frames* zuvo_swf_char::clip_frames(int index, progress_poll* poll) const {
     auto& clips = frame_cache_.clips;
     if (clips.size() != gestures.size()) {
         clips.clear();
         clips.resize(gestures.size());
+        frame_cache_.met.clear();
     }
     auto& slot = clips[static_cast<size_t>(index)];
-    if (!slot) slot = std::make_unique<const swf_clip_frames>(MakeClipFrames(gestures[static_cast<size_t>(index)]));
-    return *slot;
+    if (!slot) {
+        auto made = std::make_unique<swf_clip_frames>();
+        // A summary left half made is not kept.
+        if (!MakeClipFrames(gestures[static_cast<size_t>(index)], *made, poll)) return nullptr;
+        slot = std::move(made);
+    }
+    return slot.get();
 }
 
-bool zuvo_swf_char::latest_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj) const {
-    // The latest frame of the destination that some late frame of the source already shows: of the
-    // source frames with the destination frame's key, latest first, the first whose ratios are close
-    // and whose display list is equal (a key shared by unequal lists is only a rare collision).
-    bool found = false;
+bool zuvo_swf_char::latest_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj,
+                                        progress_poll* poll) const {
+    const std::array<int32_t, 4> asked = {source, destination, i0, j0};
+    auto known = frame_cache_.met.find(asked);
+    if (known == frame_cache_.met.end()) {
+        int i = 0, j = 0;
+        const bool found = search_shared_frame(source, destination, i0, j0, i, j, poll);
+        // A search cut short by a cancel is not remembered: what it did not find may be there.
+        if (poll && poll->cancelled()) return false;
+        std::optional<std::pair<int32_t, int32_t>> met;
+        if (found) met.emplace(i, j);
+        known = frame_cache_.met.emplace(asked, met).first;
+    }
+    if (!known->second) return false;
+    fi = known->second->first;
+    fj = known->second->second;
+    return true;
+}
+
+bool zuvo_swf_char::search_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj,
+                                        progress_poll* poll) const {
+    // The latest frame of the destination that some late frame of the source already shows. For
+    // each destination frame, latest first: the source frames of its key, latest first, from the
+    // nodes of its tree whose ratios may be close to its own; the first whose ratios are all close
+    // and whose display list is equal is the one (a key shared by unequal lists is only a rare
+    // collision).
     const swf_char_gesture& s = gestures[static_cast<size_t>(source)];
     const swf_char_gesture& d = gestures[static_cast<size_t>(destination)];
-    const swf_clip_frames& sf = clip_frames(source);
-    const swf_clip_frames& df = clip_frames(destination);
+    const swf_clip_frames* sf = clip_frames(source, poll);
+    const swf_clip_frames* df = sf ? clip_frames(destination, poll) : nullptr;
+    if (!df) return false;
+    constexpr uint32_t kInner = UINT32_MAX;
+    // A node not yet opened (at kInner), or a leaf walked up to the frame at order[at].
+    struct item {
+        int32_t frame;
+        uint32_t node, at;
+    };
+    std::vector<item> heap;
+    auto later = [](const item& x, const item& y) { return x.frame < y.frame; };
     std::vector<FDisplayRecord> a, b;
-    for (int j = d.frame_count - 1; j >= std::max(j0, df.first) && !found; --j) {
-        const size_t dj = static_cast<size_t>(j - df.first);
-        const uint64_t key = df.keys[dj];
-        auto it = std::lower_bound(sf.by_key.begin(), sf.by_key.end(), key,
-                                   [](const auto& e, uint64_t k) { return e.first < k; });
+    for (int j = d.frame_count - 1; j >= std::max(j0, df->first); --j) {
+        if (poll && poll->tick()) return false;
+        const size_t dj = static_cast<size_t>(j - df->first);
+        const uint64_t key = df->keys[dj];
+        const auto group = std::lower_bound(sf->groups.begin(), sf->groups.end(), key,
+                                            [](const auto& e, uint64_t k) { return e.key < k; });
+        if (group == sf->groups.end() || group->key != key) continue;
+        const std::vector<int32_t>& ratios = df->ratios[dj];
+        if (poll && poll->tick(Units(group->records))) return false;
+        if (!MayBeClose(ratios, sf->boxes.data() + group->box, group->records, [](size_t k) { return k; })) continue;
+        auto record = [&](size_t k) { return sf->split[group->split + k]; };
+        auto push = [&](uint32_t n) {
+            const swf_clip_frames::node& node = sf->nodes[n];
+            if (!MayBeClose(ratios, sf->boxes.data() + node.box, group->splits, record)) return;
+            heap.push_back({node.latest, n, node.low == 0 ? node.begin : kInner});
+            std::push_heap(heap.begin(), heap.end(), later);
+        };
+        heap.clear();
+        push(group->root);
         bool listed = false;
-        for (; it != sf.by_key.end() && it->first == key && it->second >= i0; ++it) {
-            const int i = it->second;
-            if (!RatiosClose(sf.ratios[static_cast<size_t>(i - sf.first)], df.ratios[dj])) continue;
-            if (!listed) {
-                d.clip.GetDisplayList(j, b);
-                FTimeline::RenumberDisplayDepths(b);
-                listed = true;
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const item top = heap.back();
+            heap.pop_back();
+            if (top.frame < i0) break;
+            if (poll && poll->tick()) return false;
+            const swf_clip_frames::node& node = sf->nodes[top.node];
+            if (top.at == kInner) {
+                push(node.low);
+                push(node.high);
+                continue;
             }
-            s.clip.GetDisplayList(i, a);
-            FTimeline::RenumberDisplayDepths(a);
-            if (DisplayListsEqual(a, b)) {
-                found = true;
-                fi = i;
-                fj = j;
-                break;
+            const int i = top.frame;
+            if (RatiosClose(sf->ratios[static_cast<size_t>(i - sf->first)], ratios)) {
+                if (!listed) {
+                    d.clip.GetDisplayList(j, b);
+                    FTimeline::RenumberDisplayDepths(b);
+                    listed = true;
+                }
+                s.clip.GetDisplayList(i, a);
+                FTimeline::RenumberDisplayDepths(a);
+                if (poll && poll->tick(kListUnits + Units(a.size()))) return false;
+                if (DisplayListsEqual(a, b)) {
+                    fi = i;
+                    fj = j;
+                    return true;
+                }
+            }
+            if (top.at + 1 < node.end) {
+                heap.push_back({sf->order[top.at + 1], top.node, top.at + 1});
+                std::push_heap(heap.begin(), heap.end(), later);
             }
         }
     }
-    return found;
+    return false;
 }
 
-bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& path) const {
+bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& path, progress_poll* poll) const {
     const int count = static_cast<int>(gestures.size());
     if (source < 0 || destination < 0 || source >= count || destination >= count) return false;
 
@@ -411,7 +598,7 @@ bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& 
     }
 
     int fi = i0, fj = j0;
-    const bool found = latest_shared_frame(source, destination, i0, j0, fi, fj);
+    const bool found = latest_shared_frame(source, destination, i0, j0, fi, fj, poll);
 
     for (int k = s.frame_count - 2; k >= fi; --k) path.push_back({source, k});
     bool result = true;
@@ -427,7 +614,7 @@ bool zuvo_swf_char::find_transition(int source, int destination, swf_char_path& 
             if (r1 < 0) r1 = 0;
             if (r2 < 0) r2 = 0;
             if (r1 != source || r2 != destination)
-                result = find_transition(r1, r2, path);
+                result = find_transition(r1, r2, path, poll);
             else
                 path.push_back({0, 0});
         }

@@ -3,9 +3,11 @@
 // gesture animation which clips exist, how long they last and which frames lead between them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 
 class flash_istream;
 class CProgress;
+class progress_poll;
 
 // One clip of the template: a G declaration or a hookup clip (empty names).
 class swf_char_gesture {
@@ -53,36 +56,64 @@ using swf_char_path = std::vector<swf_char_step>;
 
 // What the transition search compares of each frame of one clip, made once per clip: a key of the
 // frame's display list without its ratios (equal lists may differ in ratio by a little) and those
-// ratios, so that only frames of one key need comparing.
+// ratios, so that only frames of one key need comparing. Frames of one key may still differ by
+// their ratios alone (a morph played frame by frame): a key's frames form a tree that halves them
+// again and again by the ratio that varies most among them, each node holding the range of those
+// ratios below it and its latest frame, so a search looks only where ratios can be close, latest
+// frames first.
 struct swf_clip_frames {
-    int32_t first = 0;                                 // frame of entry 0: -1 for a clip of no frames
-    std::vector<uint64_t> keys;                        // per frame
-    std::vector<std::vector<int32_t>> ratios;          // per frame, per record; empty when all are -1
-    std::vector<std::pair<uint64_t, int32_t>> by_key;  // (key, frame): by key, then latest frame first
+    // The frames of one key.
+    struct group {
+        uint64_t key;
+        uint32_t root;     // node
+        uint32_t records;  // the most records a frame of the key has ratios for (0 for one frame)
+        uint32_t box;      // in boxes: lowest and highest ratio of each of those records
+        uint32_t split;    // in split: the records its tree is split by,
+        uint32_t splits;   // so many (those whose ratios vary most)
+    };
+    struct node {
+        int32_t latest;       // the latest frame below it
+        uint32_t begin, end;  // its frames: a run of order
+        uint32_t low, high;   // its halves; 0 for a leaf
+        uint32_t box;         // in boxes: lowest and highest ratio of each split record
+    };
+    int32_t first = 0;                         // frame of entry 0: -1 for a clip of no frames
+    std::vector<uint64_t> keys;                // per frame
+    std::vector<std::vector<int32_t>> ratios;  // per frame, per record; empty when all are -1
+    std::vector<group> groups;                 // by key
+    std::vector<uint32_t> split;
+    std::vector<node> nodes;
+    std::vector<int32_t> order;  // the frames, each node's a run; a leaf's latest first
+    std::vector<int32_t> boxes;
 };
 
-// The clips' frame summaries, made as the search needs them. A copy starts empty, so a template
-// copied and then changed by hand never searches with summaries of clips it no longer has.
+// The clips' frame summaries, made as the search needs them, and the frames where searches met.
+// A copy starts empty, so a template copied and then changed by hand never searches with
+// summaries of clips it no longer has.
 class swf_clip_frame_cache {
 public:
     swf_clip_frame_cache() = default;
     swf_clip_frame_cache(const swf_clip_frame_cache&) {}
     swf_clip_frame_cache& operator=(const swf_clip_frame_cache&) {
         clips.clear();
+        met.clear();
         return *this;
     }
     swf_clip_frame_cache(swf_clip_frame_cache&&) noexcept = default;
     swf_clip_frame_cache& operator=(swf_clip_frame_cache&&) noexcept = default;
 
     std::vector<std::unique_ptr<const swf_clip_frames>> clips;  // by clip index; null until needed
+    // (source, destination, i0, j0) of a finished search: the frames where it met, if it did.
+    // Placing gestures asks for the same few transitions again and again.
+    std::map<std::array<int32_t, 4>, std::optional<std::pair<int32_t, int32_t>>> met;
 };
 
 // The most clips x depths a template may have (each clip's thumbnail draws all of its depths).
 constexpr uint64_t kMaxTemplateClipDepths = uint64_t{1} << 22;
 
-// Built once per load, then only read (the transition search keeps a summary of each clip's frames,
-// so clips changed after build belong in a copy). A clip's index in get_gestures() is its identity for the
-// whole animation. One thread at a time; no lock.
+// Built once per load, then only read (the transition search keeps a summary of each clip's frames
+// and where its searches met, so clips changed after build belong in a copy). A clip's index in
+// get_gestures() is its identity for the whole animation. One thread at a time; no lock.
 class zuvo_swf_char {
 public:
     zuvo_swf_char() = default;
@@ -130,12 +161,17 @@ public:
     // Appends the frames leading from the end of clip source to the start of clip destination
     // (a declared hookup replaces what path held). False for indexes outside the clips. The search
     // compares the clips' frame summaries, so it costs about their frames, not their product.
-    bool find_transition(int source, int destination, swf_char_path& path) const;
+    // poll, when given, hears of the work; once it is cancelled the search ends at once and its
+    // path means nothing.
+    bool find_transition(int source, int destination, swf_char_path& path, progress_poll* poll = nullptr) const;
     // The latest frame fj >= j0 of destination that a frame fi >= i0 of source shows as well (the
-    // latest such fi); false when none does. Indexes inside the clips.
-    bool latest_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj) const;
+    // latest such fi); false when none does, or when poll was cancelled. Indexes inside the clips.
+    bool latest_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj,
+                             progress_poll* poll = nullptr) const;
     // The frame summary of a clip (index inside the clips), made on first use.
     const swf_clip_frames& clip_frames(int index) const;
+    // The same, heard of by poll; null when poll was cancelled before the summary was made.
+    const swf_clip_frames* clip_frames(int index, progress_poll* poll) const;
 
     FSWFMovie& get_movie() { return movie; }
     const FSWFMovie& get_movie() const { return movie; }
@@ -150,6 +186,9 @@ public:
 private:
     mutable swf_clip_frame_cache frame_cache_;
 
+    // latest_shared_frame without the record of searches done.
+    bool search_shared_frame(int source, int destination, int i0, int j0, int& fi, int& fj,
+                             progress_poll* poll) const;
     void add_gesture_clip(const FTimelineCutter& main, int frame, int length, const std::string& pose,
                           const std::string& gesture, int min_time, int max_time);
 };

@@ -9,10 +9,12 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "flash/char_labels.h"
 #include "flash/char_test_support.h"
 #include "engine/api/progress.h"
+#include "flash/progress_poll.h"
 #include "swf/flash_header.h"
 #include "swf/flash_tag_reader.h"
 
@@ -558,11 +560,52 @@ zuvo_swf_char WithRatios(const std::vector<template_clip>& clips, const std::vec
     return c;
 }
 
+// A template of one pose whose clips show the sprite in place at depths 1 and 2, each frame at
+// its own two ratios (-1 for none); the first clip is the rest clip. In place, the same frames
+// tell themselves apart by the sprites' positions instead (each a ratio's value), without ratios.
+zuvo_swf_char TwoRatioTemplate(const std::vector<std::vector<std::pair<int, int>>>& clips, bool in_place = false) {
+    std::vector<template_clip> labels;
+    for (size_t c = 0; c < clips.size(); ++c) {
+        template_clip clip{c == 0 ? "G(p)" : "G(p, g" + std::to_string(c) + ")", {}, {}};
+        for (const auto& ratios : clips[c]) {
+            clip.positions.push_back(in_place ? ratios.first + 2 : 0);
+            clip.ratios.push_back(in_place ? -1 : ratios.first);
+        }
+        labels.push_back(std::move(clip));
+    }
+    zuvo_swf_char t;
+    t.movie = MakeTemplateMovie(labels);
+    int frame = 0;
+    for (const auto& clip : clips)
+        for (const auto& ratios : clip) {
+            FDisplayRecord r = PlacedRecord(10, 2, "head", in_place ? ratios.second + 2 : 0);
+            if (!in_place && ratios.second >= 0) {
+                r.flags |= kDisplayHasRatio;
+                r.ratio = ratios.second;
+            }
+            t.movie.mainTimeline.AddRecord(r, frame++);
+        }
+    std::vector<std::string> errors;
+    t.build(errors);
+    return t;
+}
+
+// Ratios near the edges of equality (less than 30 apart), for frames that differ by nothing else.
+std::vector<std::vector<std::pair<int, int>>> NearRatioClips(uint32_t seed, int clips, int frames) {
+    static const int kRatios[] = {-1, 0, 1, 20, 28, 29, 30, 45, 58, 59, 60, 89, 90, 65000, 65029, 65535};
+    std::mt19937 draw(seed);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kRatios) - 1);
+    std::vector<std::vector<std::pair<int, int>>> out(static_cast<size_t>(clips));
+    for (auto& clip : out)
+        for (int f = 0; f < frames; ++f) clip.emplace_back(kRatios[pick(draw)], kRatios[pick(draw)]);
+    return out;
+}
+
 }  // namespace
 
 // The search by frame summaries meets where comparing every pair of frames meets, also where
-// frames differ only by ratios (equal when less than 30 apart) or by colour, and where frames of
-// lists of different lengths share a summary key.
+// frames differ only by ratios (equal when less than 30 apart; one record's or two records') or
+// by colour, and where frames of lists of different lengths share a summary key.
 TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
     std::vector<std::string> errors;
     std::vector<zuvo_swf_char> templates;
@@ -584,6 +627,17 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
         t.AddRecord(r, 1);
     }
     templates.push_back(tinted);
+    // Clips that play a morph: one clip's ratios 30 away from the other's; a third meets the first.
+    templates.push_back(MakeTemplate(RatioOnlyClips(40, 3), errors));
+    // A clip of no frames (its label on the movie's end) is searched at the frame before any.
+    templates.push_back(MakeTemplate({{"G(a)", {5}}, {"G(a, one)", {5, 6}}, {"G(a, none)", {}}}, errors));
+    ASSERT_EQ(templates.back().gestures.at(2).frame_count, 0);
+    // Two records whose ratios both change, or only the second, near and across the edges.
+    for (uint32_t seed : {1u, 2u, 3u}) templates.push_back(TwoRatioTemplate(NearRatioClips(seed, 4, 12)));
+    auto second_only = NearRatioClips(4, 4, 12);
+    for (auto& clip : second_only)
+        for (auto& ratios : clip) ratios.first = 100;
+    templates.push_back(TwoRatioTemplate(second_only));
     // The bundled template, as a user's file loads.
     std::ifstream file(std::string(MURMUREX_TESTDATA_DIR) + "/flash/sample_character.swf", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -639,4 +693,82 @@ TEST(CharTemplate, TransitionBetweenLongClipsIsQuick) {
     ASSERT_EQ(path.size(), static_cast<size_t>(2 * kFrames - 1));
     EXPECT_EQ(path[kFrames - 1], (swf_char_step{0, 0}));
     EXPECT_LT(seconds, 1.0);
+}
+
+// Frames that differ only by a morph ratio are searched as cheaply as frames that differ in
+// place: each clip's frames are looked at about once, not each against each, and the search
+// meets where comparing every pair meets.
+TEST(CharTemplate, FramesDifferingByRatioAreSearchedLikeFramesDifferingInPlace) {
+    constexpr int kFrames = 2000;
+    using clips = std::vector<std::vector<std::pair<int, int>>>;
+    // A rest clip and two gesture clips; frame k of gesture clip c shows the ratios ratios(c, k).
+    auto make = [](auto ratios) {
+        clips out = {std::vector<std::pair<int, int>>(10, {65000, 65000}), {}, {}};
+        for (int c = 1; c <= 2; ++c)
+            for (int k = 0; k < kFrames; ++k) out[static_cast<size_t>(c)].push_back(ratios(c, k));
+        return out;
+    };
+    const struct {
+        const char* name;
+        clips ratios;
+    } cases[] = {
+        // One record's ratios stepping by 60, the clips' 30 apart (never equal).
+        {"30 apart", make([](int c, int k) { return std::pair{(30 * (c - 1) + 60 * k) % 60000, -1}; })},
+        // Alternating 0 and 1 in one clip, 45 and 46 in the other: near, yet never equal.
+        {"45 apart", make([](int c, int k) { return std::pair{(c == 1 ? 0 : 45) + k % 2, -1}; })},
+        // The same on the second record, while the first one's ratios tell no frame apart.
+        {"45 apart behind another record",
+         make([](int c, int k) { return std::pair{k % 2, (c == 1 ? 0 : 45) + k % 2}; })},
+        // The second record at 0 or 90 in one clip, 45 in the other; the first stepping alike in both.
+        {"45 from either side", make([](int c, int k) { return std::pair{60 * k % 60000, c == 1 ? 90 * (k % 2) : 45}; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t work[2] = {};
+        for (const bool in_place : {false, true}) {
+            const zuvo_swf_char t = TwoRatioTemplate(c.ratios, in_place);
+            ASSERT_EQ(t.gestures.size(), 3u);
+            ASSERT_EQ(t.gestures[1].frame_count, kFrames);
+            for (const auto& [s, d] : {std::pair{1, 2}, std::pair{2, 1}, std::pair{0, 1}}) {
+                int ei = -7, ej = -7, fi = -7, fj = -7;
+                const bool expected = SharedFrameByEveryPair(t, s, d, 0, 0, ei, ej);
+                progress_poll poll(nullptr);
+                ASSERT_EQ(t.latest_shared_frame(s, d, 0, 0, fi, fj, &poll), expected) << s << " -> " << d;
+                if (expected) {
+                    EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej));
+                }
+                work[in_place ? 1 : 0] += poll.work();
+            }
+        }
+        EXPECT_LE(work[0], 2 * work[1]) << "by ratio " << work[0] << ", in place " << work[1];
+    }
+}
+
+// Once the progress asks to cancel, the search stops at once; what it did not finish is not
+// remembered, so the next search still finds the frames where the clips meet.
+TEST(CharTemplate, ACancelledSearchIsSearchedAgain) {
+    class cancel_at_once : public CProgress {
+    public:
+        void SetStatusText(const char*) override {}
+        bool Progress(int done, int total) override {
+            asked += done == 0 && total == 0;
+            return true;
+        }
+        int asked = 0;
+    };
+    std::vector<std::string> errors;
+    // Clip 3 shows clip 1's pictures a frame later, so the two meet.
+    const zuvo_swf_char t = MakeTemplate(RatioOnlyClips(2000, 3), errors);
+    int ei = -7, ej = -7;
+    ASSERT_TRUE(SharedFrameByEveryPair(t, 1, 3, 0, 0, ei, ej));
+    cancel_at_once progress;
+    progress_poll poll(&progress);
+    swf_char_path path;
+    int fi = -7, fj = -7;
+    EXPECT_FALSE(t.latest_shared_frame(1, 3, 0, 0, fi, fj, &poll));
+    EXPECT_TRUE(poll.cancelled());
+    EXPECT_EQ(progress.asked, 1);
+    EXPECT_LT(poll.work(), 2000u * 64);  // stopped while summing up the first clip
+    ASSERT_TRUE(t.latest_shared_frame(1, 3, 0, 0, fi, fj));
+    EXPECT_EQ(std::make_pair(fi, fj), std::make_pair(ei, ej));
 }

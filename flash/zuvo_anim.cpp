@@ -9,6 +9,7 @@
 
 #include "engine/api/progress.h"
 #include "flash/gesture_random.h"
+#include "flash/progress_poll.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int FZuvoAnim::clip_index_of(FGesture& g) const {
 int FZuvoAnim::transition_steps(int source, int destination) const {
     if (!character_) return 0;
     swf_char_path path;
-    character_->find_transition(source, destination, path);
+    character_->find_transition(source, destination, path, poll_);
     return static_cast<int>(path.size());
 }
 
@@ -236,6 +237,7 @@ bool FZuvoAnim::fit_resolved_gestures(gesture_marker_list& list, CProgress* prog
     while (i < list.size()) {
         // Counted by gestures taken: a gesture that does not fit leaves the list.
         if (progress && progress->Progress(done++, total)) return false;
+        if (poll_ && poll_->cancelled()) return false;
         FGesture& g = list[i];
         if (!g.pose_name.empty())
             current = g.pose_name;
@@ -256,7 +258,7 @@ bool FZuvoAnim::fit_resolved_gestures(gesture_marker_list& list, CProgress* prog
         last_end = fitted.end;
         ++i;
     }
-    return !(progress && progress->Progress(total, total));
+    return !(poll_ && poll_->cancelled()) && !(progress && progress->Progress(total, total));
 }
 
 bool FZuvoAnim::insert_tween(gesture_marker_list& list, int position, int source, int destination, int t0,
@@ -268,7 +270,7 @@ bool FZuvoAnim::insert_tween_within(gesture_marker_list& list, int position, int
                                     bool anchored_at_start, int t1, int room) const {
     if (!character_) return false;
     swf_char_path path;
-    character_->find_transition(source, destination, path);
+    character_->find_transition(source, destination, path, poll_);
     if (path.empty()) return false;
     const double period = frame_period();
     const int length = static_cast<int>(path.size() * period);

@@ -12,6 +12,7 @@
 #include "model/marker_lists.h"
 
 class CProgress;
+class progress_poll;
 
 // Type bits of the animation's gestures beyond the model's own.
 enum : uint32_t {
@@ -71,8 +72,8 @@ public:
 
     // Automatic generation from a lip-sync track (the template must be set). The seeded form
     // makes the same gestures for the same seed; the other seeds from the clock. progress, when
-    // given, hears of each gesture placed; when it asks to cancel, false, and the animation is as
-    // it was.
+    // given, hears of each gesture placed and is asked every few milliseconds during a long
+    // transition search; when it asks to cancel, false, and the animation is as it was.
     bool extract_gestures(const app_sync_results& track, int duration_ms, CProgress* progress = nullptr);
     bool extract_gestures(const app_sync_results& track, int duration_ms, uint64_t seed,
                           CProgress* progress = nullptr);
@@ -129,4 +130,7 @@ private:
     gesture_marker_list work_gestures_;
     const zuvo_swf_char* character_ = nullptr;
     int frame_rate_ = 0;
+    // While extract_gestures runs: hears of the transition searches, so that long ones keep the
+    // progress dialog answering; null otherwise.
+    progress_poll* poll_ = nullptr;
 };

@@ -1,8 +1,9 @@
-// Fuzz target: the transition search of a Flash character template. The template is loaded as the
-// document loads one; then, for every pair of its clips, the frame where the search by frame
-// summaries meets is checked against comparing every pair of frames, and the transition between
-// the clips is built. Any difference aborts. Only small templates are searched: comparing every
-// pair of frames grows with the product of the clips' frames.
+// Fuzz target: the transition search of a Flash character template. The input is loaded as the
+// document loads a template, and its bytes also make a template whose frames differ only by morph
+// ratios (written and loaded the same way). For each, for every pair of its clips, the frame where
+// the search by frame summaries meets is checked against comparing every pair of frames, and the
+// transition between the clips is built. Any difference aborts. Only small templates are searched:
+// comparing every pair of frames grows with the product of the clips' frames.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -38,22 +39,63 @@ bool HasHookup(const zuvo_swf_char& c, int source, int destination) {
     return row != c.transitions.end() && row->second.count(destination) != 0;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > fuzz::kMaxInput) return 0;
+// Loads a template as the document does; false when it does not load. A template the document
+// would refuse for its labels still searches as one that it keeps.
+bool LoadTemplate(const uint8_t* data, size_t size, zuvo_swf_char& character) {
     flash_istream in(data, size);
-    zuvo_swf_char character;
     std::vector<std::string> errors;
-    // A template the document would refuse for its labels still searches as one that it keeps.
-    if (!character.load(in, errors)) return 0;
+    return character.load(in, errors);
+}
 
+// A template of two poses whose frames all show the same sprites in place and differ only by
+// their ratios, made from the input's bytes (zeros past its end): a byte of 1 to 4 clips and 1 to
+// 3 depths; per clip, a byte of 1 to 24 frames, then per frame one byte per depth choosing its
+// ratio: values at and across the edges of equality (less than 30 apart), moved on by 60 at a
+// time, or none.
+std::vector<uint8_t> RatioTemplate(const uint8_t* data, size_t size) {
+    size_t at = 0;
+    auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    static const int kEdges[] = {-1, 0, 1, 20, 28, 29, 30, 31, 45, 58, 59, 60, 89, 65000, 65506, 65535};
+    auto ratio = [&](uint8_t b) {
+        const int edge = kEdges[b % 16];
+        return edge < 0 ? -1 : std::min(edge + 60 * (b / 16), 65535);
+    };
+    const uint8_t shape = next();
+    const int clips = 1 + shape % 4;
+    const int depths = 1 + (shape / 4) % 3;
+    static const char* kLabels[] = {"G(p)", "G(p, a)", "G(q)", "G(q, b)"};
+    std::vector<template_clip> labelled;
+    std::vector<std::vector<int>> deeper;  // per frame, the ratios of depths 2 and on
+    for (int c = 0; c < clips; ++c) {
+        template_clip clip{kLabels[c], {}, {}};
+        for (int f = 1 + next() % 24; f > 0; --f) {
+            clip.positions.push_back(0);
+            clip.ratios.push_back(ratio(next()));
+            std::vector<int>& more = deeper.emplace_back();
+            for (int d = 1; d < depths; ++d) more.push_back(ratio(next()));
+        }
+        labelled.push_back(std::move(clip));
+    }
+    FSWFMovie movie = MakeTemplateMovie(labelled);
+    for (size_t frame = 0; frame < deeper.size(); ++frame)
+        for (size_t d = 0; d < deeper[frame].size(); ++d) {
+            FDisplayRecord r = PlacedRecord(10, static_cast<int>(d) + 2, "head", 0);
+            if (deeper[frame][d] >= 0) {
+                r.flags |= kDisplayHasRatio;
+                r.ratio = deeper[frame][d];
+            }
+            movie.mainTimeline.AddRecord(r, static_cast<int>(frame));
+        }
+    return WrittenMovie(movie);
+}
+
+void CheckTransitions(zuvo_swf_char& character) {
     const int clips = static_cast<int>(std::min(character.gestures.size(), kMaxClips));
     uint64_t frames = 0;
     for (int k = 0; k < clips; ++k)
         frames += static_cast<uint64_t>(std::max(character.gestures[k].frame_count, 1));
     const uint64_t depths = character.get_movie().mainTimeline.elements.size() + 1;
-    if (frames * frames * depths * 4 > kMaxRecordsCompared) return 0;
+    if (frames * frames * depths * 4 > kMaxRecordsCompared) return;
     // Each search copies the display list of every frame it reads and compares lists; the frames of
     // one placement share its clip actions, but lists of two placements compare action by action: a
     // list is weighed by its depths and the most clip actions each depth ever carries.
@@ -64,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         actions += most;
     }
     const uint64_t clip_pairs = static_cast<uint64_t>(clips) * static_cast<uint64_t>(clips);
-    if (clip_pairs * 4 * frames * (depths + actions) > kMaxRecordsCopied) return 0;
+    if (clip_pairs * 4 * frames * (depths + actions) > kMaxRecordsCopied) return;
 
     for (int s = 0; s < clips; ++s) {
         for (int d = 0; d < clips; ++d) {
@@ -97,5 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!result || path != expected) std::abort();
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > fuzz::kMaxInput) return 0;
+    zuvo_swf_char character;
+    if (LoadTemplate(data, size, character)) CheckTransitions(character);
+    const std::vector<uint8_t> morph = RatioTemplate(data, size);
+    zuvo_swf_char by_ratio;
+    if (!LoadTemplate(morph.data(), morph.size(), by_ratio)) std::abort();  // our own writer's movie
+    CheckTransitions(by_ratio);
     return 0;
 }

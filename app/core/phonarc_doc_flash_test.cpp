@@ -687,6 +687,63 @@ TEST_F(FlashDocumentTest, ExtractGesturesRunsUnderProgressAndCancelChangesNothin
     host_.begin_progress = nullptr;
 }
 
+// Clips that differ only by a morph ratio make long transition searches: the dialog is asked
+// during them (a question with nothing to count), and a cancel there ends Extract Gestures with
+// the document as it was.
+TEST_F(FlashDocumentTest, ExtractGesturesAsksTheDialogDuringTransitionSearches) {
+    // Clips of two seconds: long enough for the search to ask, short enough for gestures.
+    FSWFMovie movie = MakeTemplateMovie(RatioOnlyClips(24));
+    const std::vector<uint8_t> bytes = WrittenMovie(movie);
+    const fs::path morph = dir_ / "morph.swf";
+    std::ofstream(morph, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A minute of silence for the take, so that many gestures are placed on it.
+    ASSERT_TRUE(audio_test::WriteWav((dir_ / "minute.wav").string(), std::vector<int16_t>(60 * 16000, 0)));
+    std::string results = AlignmentWithEnergies();
+    const std::string audio = "audio " + std::string(kBase) + ".wav\n";
+    ASSERT_NE(results.find(audio), std::string::npos);
+    results.replace(results.find(audio), audio.size(), "audio minute.wav\n");
+    const fs::path path = dir_ / "morph.zuvo";
+    std::ofstream(path, std::ios::binary) << results << "character " << morph.string() << "\nend_character_info\n";
+    class asking_progress : public document_progress {
+    public:
+        asking_progress(int* asked, bool cancel) : asked_(asked), cancel_(cancel) {}
+        void SetStatusText(const char*) override {}
+        bool Progress(int done, int total) override {
+            if (done != 0 || total != 0) return false;
+            ++*asked_;
+            return cancel_;
+        }
+
+    private:
+        int* asked_;
+        bool cancel_;
+    };
+    int asked = 0;
+    bool cancel = false;
+    host_.begin_progress = [&](const std::string&) { return std::make_unique<asking_progress>(&asked, cancel); };
+    auto doc = Open(path);
+    ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
+    // Pauses through the take give gestures to place, and transitions to search between them.
+    app_sync_results track = doc->track(1);
+    track.phonemes.clear();
+    for (int t = 0; t + 900 <= 60000; t += 900) {
+        track.phonemes.push_back(phn_marker(t, t + 500, "x", 0));
+        track.phonemes.push_back(phn_marker(t + 500, t + 900, "AA", 95));
+    }
+    doc->CommitTrackEdit("Pauses", track, 1, -1, -1);
+    const auto undo = doc->UpdateUndo().text;
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled);
+        cancel = cancelled;
+        asked = 0;
+        doc->OnExtractGestures();
+        EXPECT_GT(asked, 0) << doc->GetAnim()->get_gestures()->size();
+        EXPECT_EQ(doc->GetAnim()->get_gestures()->empty(), cancelled);
+        EXPECT_EQ(doc->UpdateUndo().text == undo, cancelled);
+    }
+    host_.begin_progress = nullptr;
+}
+
 TEST_F(FlashDocumentTest, ExtractGesturesNeedsPhonemesAndWorksWithoutTemplate) {
     CPhonarcDocFlash empty(host_);
     empty.SetFrame(&frame_);
