@@ -324,6 +324,13 @@ void FTimelineElement::ApplyRemove(int frame) {
     if (n > 0 && records[n - 1].frame == frame) {
         if (!(records[n - 1].flags & kDisplayHasCharacter)) return;
         if (n > 1 && records[n - 2].frame == frame && !(records[n - 2].flags & kDisplayHasCharacter)) {
+            // Removed, placed and removed again in one frame: one removal, but of the placed
+            // state, whose matrix, colour, ratio and character a later move without them keeps.
+            FDisplayRecord& removal = records[n - 2];
+            removal = std::move(records[n - 1]);
+            removal.flags = 0;
+            removal.clipActions.clear();
+            removal.name.clear();
             records.pop_back();
             return;
         }

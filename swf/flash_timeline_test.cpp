@@ -336,6 +336,24 @@ TEST(FlashTimeline, ChangesOfADepthWithinOneFrameKeepItsLastStateOnly) {
     ASSERT_EQ(again.elements.at(1).records.size(), 3u);
     EXPECT_EQ(again.elements.at(1).records[2].matrix.translateX, 3);
     EXPECT_EQ(WrittenCodes(again), (std::vector<uint16_t>{26, 1, 28, 26, 1}));
+
+    // Removed, moved and removed again in one frame leaves the moved state's fields behind: a
+    // later placement that gives only a character stands where the move put it.
+    auto character_only = [](uint16_t depth, uint16_t character) {
+        auto p = std::make_unique<FlashTagPlaceObject2>(depth);
+        p->move = p->hasCharacter = 1;
+        p->characterId = character;
+        return p;
+    };
+    FTimeline left = Build(Tags(Place(3, 1, 80), Show(), Remove(3), move(3, 20), Remove(3), Show(),
+                                character_only(3, 2), Show()));
+    ASSERT_EQ(left.elements.at(3).records.size(), 3u);
+    left.GetDisplayList(1, list);
+    EXPECT_TRUE(list.empty());
+    left.GetDisplayList(2, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].characterId, 2);
+    EXPECT_EQ(list[0].matrix.translateX, 20);
 }
 
 TEST(FlashTimeline, ShiftDepthsAndDisplayListEdits) {
