@@ -201,23 +201,33 @@ int og_marker_list::held_end(const og_marker* m, int new_end, const recording_bo
     return back ? m->end : end;
 }
 
-// As held_end, for the words move_start pushes back: p goes to [b - half, b].
+// As held_end, for the words move_start pushes back: p goes to [max(b - half, 0), b]. The list
+// clips a pushed word at 0 as it is; the drag is held back only where a word would be pushed
+// with its end at 0, left with no length and nothing to grab.
 int og_marker_list::held_start(const og_marker* m, int new_start, const recording_bounds& bounds) const {
     if (!m) return new_start;
     const size_t i = static_cast<size_t>(m - data());
     if (i == 0 || new_start >= m->start) return new_start;  // nothing is pushed
-    int start = new_start;
-    int halves = 0;
-    for (size_t j = i; j-- > 0;) {
-        const og_marker& p = (*this)[j];
-        if (p.end <= start - halves) break;
-        const int half = (p.end - p.start) / 2;
-        if (half >= p.end) {  // no room for p after 0
-            start = p.end + halves;
-            break;
+    const auto crushes = [&](int start) {
+        int boundary = start;
+        for (size_t j = i; j-- > 0;) {
+            const og_marker& p = (*this)[j];
+            if (p.end <= boundary) return false;
+            if (boundary <= 0) return true;
+            boundary = std::max(boundary - (p.end - p.start) / 2, 0);
         }
-        start = std::max(start, half + halves);
-        halves += half;
+        return false;
+    };
+    // A later start pushes less and leaves every boundary later: the first one that crushes
+    // nothing is found by halving [new_start, m->start], which pushes nothing.
+    int start = new_start;
+    if (crushes(start)) {
+        int low = new_start, high = m->start;
+        while (high - low > 1) {
+            const int mid = low + (high - low) / 2;
+            (crushes(mid) ? low : high) = mid;
+        }
+        start = high;
     }
     // A start still past the recording's end would push the word before it there: it pushes nothing.
     if (bounds.length() > 0 && start > bounds.length()) start = std::max(start, (*this)[i - 1].end);

@@ -339,8 +339,8 @@ TEST_F(MarkerViewTest, MarkersPastTheEndFollowThePointerOnlyBack) {
 }
 
 // A word pushes the words it runs into on, halving them; a drag goes only as far as they have
-// room, so no pushed word is crushed at an end of the recording (where no press could grab it) or
-// pushed out past it.
+// room, so no pushed word is crushed to nothing at an end of the recording (where no press could
+// grab it) or pushed out past it. At 0 the list cuts a pushed word as it always has.
 TEST_F(MarkerViewTest, PushedWordsKeepTheirLengthWithinTheRecording) {
     const int length = 10000;
     view->resize(815, 400);
@@ -351,6 +351,9 @@ TEST_F(MarkerViewTest, PushedWordsKeepTheirLengthWithinTheRecording) {
     const auto End = [&](int ms) { return Ms(X(ms)) <= ms ? X(ms) : X(ms) - 1; };
     const int inside = Ms(X(9200));
     ASSERT_GT(inside, 9000);
+    const int nearZero = Ms(X(100));
+    ASSERT_GT(nearZero, 0);
+    ASSERT_LT(nearZero, 200);  // the word pushed before it is cut at 0, not halved
 
     struct Word {
         const char* label;
@@ -373,8 +376,10 @@ TEST_F(MarkerViewTest, PushedWordsKeepTheirLengthWithinTheRecording) {
         {"a word across the end is not pushed out",
          {{"a", 9000, 9800}, {"b", 9800, 9950}, {"c", 9950, 10100}}, Qt::ControlModifier, X(9400), X(9400) + 40,
          {{"a", 9075, 9875}, {"b", 9875, 9950}, {"c", 9950, 10100}}},
-        {"start edge to 0", {{"b", 400, 1000}, {"a", 0, 400}}, Qt::NoModifier, Start(400), 2,
-         {{"a", 0, 200}, {"b", 200, 1000}}},
+        {"start edge near 0: the pushed word is clipped there", {{"b", 400, 1000}, {"a", 0, 400}}, Qt::NoModifier,
+         Start(400), X(100), {{"a", 0, nearZero}, {"b", nearZero, 1000}}},
+        {"start edge to 0: the pushed word keeps a millisecond", {{"b", 400, 1000}, {"a", 0, 400}}, Qt::NoModifier,
+         Start(400), X(0), {{"a", 0, 1}, {"b", 1, 1000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
