@@ -292,7 +292,9 @@ void CPhonarcDocFlash::SetCharacterState(character_state state) {
     anim_.set_character(state.loaded ? &character_ : nullptr);
     kept_gestures_ = std::move(state.kept_gestures);
     if (frame_) {
-        frame_->ShowFlashGesturesBar(state.loaded);
+        // A template brings the bar up; only the user puts it away, so a state without one
+        // leaves it showing its invitation.
+        if (state.loaded) frame_->ShowFlashGesturesBar(true);
         if (flash_gesture_selection* view = frame_->FindFlashGesturesView()) view->OnCharacterChanged(state.loaded);
     }
     RefreshViews();

@@ -509,7 +509,7 @@ TEST_F(FlashDocumentTest, UndoOfTheTemplateChoiceGivesBackTheKeptSections) {
 
             doc->OnEditUndo();
             EXPECT_FALSE(doc->HasTemplate());
-            EXPECT_FALSE(frame_.bar);
+            EXPECT_TRUE(frame_.bar);  // left for the user to put away
             EXPECT_EQ(doc->character_path(), kept.string());
             EXPECT_EQ(doc->kept_gesture_section(), kGestures);
             EXPECT_EQ(saved_sections(), sections);
