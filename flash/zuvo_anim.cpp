@@ -505,10 +505,14 @@ fit_counts FZuvoAnim::fit_to_length(int length_ms) {
     gesture_marker_list fitted = gestures_;
     const fit_counts fit = fit_gestures(fitted, length_ms);
     if (fit.cut == 0 && fit.dropped == 0) return fit;
-    // The fit only shortens or leaves out what reaches past the end, so only the tail can hold a
-    // tween that lost its next gesture; a tween further in stays as the file gave it.
+    // The fit only shortens or leaves out what reaches before 0 or past the end, so only the
+    // head and the tail can hold a tween that lost a gesture it joins; a tween further in stays
+    // as the file gave it.
     while (!fitted.empty() && is_tween(fitted.back())) fitted.pop_back();
     if (!fitted.empty()) fitted.back().tween_out_clip = -1;
+    const auto head = std::find_if(fitted.begin(), fitted.end(), [](const FGesture& g) { return !is_tween(g); });
+    fitted.erase(fitted.begin(), head);
+    if (!fitted.empty()) fitted.front().tween_in_clip = -1;
     // Counted on what is left, in the same order: a tween that was cut and then lost a neighbour
     // is left out, not cut.
     const auto same_times = [](const FGesture& a, const FGesture& b) {

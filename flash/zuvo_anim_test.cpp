@@ -231,6 +231,19 @@ TEST_F(AnimTest, FitToLengthKeepsTheTrackOnTheRecording) {
     EXPECT_EQ(loose_counts.cut, 1);
     EXPECT_EQ(loose_counts.dropped, 0);
     EXPECT_EQ(list().size(), 4u);
+    // Before 0 as past the end: a tween cut at 0 whose gesture before it was left out goes too.
+    gesture_marker_list early;
+    early.push_back(Clip(kIdle, -3000, -300));
+    early.push_back(FGesture(FGesture::kTween, -300, 200, 100.0f));
+    early.push_back(Clip(kTalk, 200, 1800));
+    for (size_t i = 0; i < early.size(); ++i) early[i].id = static_cast<uint32_t>(200 + i);
+    *anim.get_gestures() = early;
+    const fit_counts early_counts = anim.fit_to_length(2010);
+    EXPECT_EQ(early_counts.cut, 0);
+    EXPECT_EQ(early_counts.dropped, 2);
+    ASSERT_EQ(list().size(), 1u);
+    EXPECT_EQ(list()[0].start, 200);
+    EXPECT_TRUE(WellFormed());
     // A tween's steps are fitted with it.
     gesture_marker_list steps;
     FGesture tween(FGesture::kTween, 900, 1200, 100.0f);

@@ -402,6 +402,25 @@ TEST_F(MarkerViewTest, PushedWordsKeepTheirLengthWithinTheRecording) {
     }
 }
 
+// A shorter recording takes the cursor and the selection back within it: a command on the
+// selection (a cut cue, a recognition range) never works past the end.
+TEST_F(MarkerViewTest, AShorterRecordingTakesTheSelectionWithinIt) {
+    const struct {
+        int start, end;          // selected, in ms on the 10 s recording
+        int want_start, want_end;  // after the recording became 2 s
+    } cases[] = {{9000, 9500, 2000, 2000}, {1500, 9000, 1500, 2000}, {500, 1000, 500, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        ASSERT_TRUE(doc->SetAudioSamples(*timeline_test::Recording(160000, timeline_test::SpeechLike)));
+        view->SetSelection(c.start * 16, c.end * 16, false);
+        ASSERT_TRUE(doc->SetAudioSamples(*timeline_test::Recording(32000, timeline_test::SpeechLike)));
+        int s = -1, e = -1;
+        ASSERT_TRUE(doc->GetSelectionMs(&s, &e));
+        EXPECT_EQ(s, c.want_start);
+        EXPECT_EQ(e, c.want_end);
+    }
+}
+
 TEST_F(MarkerViewTest, CtrlClickInTheEnergyBand) {
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier,
                       QPoint(X(2200), Channel(kShowPhonemeEnergy)->band.bottom - 28));

@@ -151,6 +151,10 @@ void CPhonarcView::SetAudioStream(CMemoryPCMStream* audio) {
         if (zoomPending_ || state_.map.samplesPerPixel < 1) InitialUpdate();
     }
     RebuildChannels();
+    // A shorter recording (Reload Audio, or Undo of one) takes the cursor and the selection back
+    // within it, as every other way of selecting keeps them.
+    if (audio && std::max(selection_.Start(), selection_.End()) > StreamLength())
+        SetSelection(selection_.Start(), selection_.End(), false);
     update();
 }
 
