@@ -66,7 +66,8 @@ public:
     // The gesture section of the results file: an optional "frame_rate" line, then per gesture a
     // "gesture" line, or one "tween" line per step and its "tween_end" line. Reading appends to
     // the gestures until the end of the stream; an unknown keyword or a damaged record is reported
-    // to errors and stops it with false (what was read stays).
+    // to errors and stops it with false (what was read stays). A gesture or step that ends before
+    // it starts is left out (a gesture with its steps) with a warning in errors, and reading goes on.
     bool read_gesture_section(std::istream& in, std::ostream& errors);
     void write_gesture_section(std::ostream& out) const;
 

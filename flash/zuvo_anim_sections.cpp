@@ -45,8 +45,29 @@ void FZuvoAnim::write_gesture_section(std::ostream& out) const {
 
 bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors) {
     std::vector<tween_gesture_marker> pending;
+    // A record that ends before it starts has no place on the timeline: left out, as the results
+    // file's own records are, and said once, at its first line, with how many more there were.
+    int first_reversed_line = 0;
+    long reversed = 0;
+    std::string first_reversed;
+    auto report_reversed = [&] {
+        if (reversed == 0) return;
+        errors << "Warning: Line[" << first_reversed_line << "]: " << first_reversed << ": left out";
+        if (reversed > 1) errors << " (" << reversed - 1 << " more like it)";
+        errors << '\n' << std::flush;
+    };
+    auto sound_span = [&](int line, const std::string& word, const FGesture& g) {
+        if (g.end >= g.start) return true;
+        if (reversed++ == 0) {
+            first_reversed_line = line;
+            first_reversed = "'" + word + "' record ends at " + std::to_string(g.end) + " before it starts at " +
+                             std::to_string(g.start);
+        }
+        return false;
+    };
     auto fail = [&](int line, const std::string& what) {
         errors << "Error: Line[" << line << "]: " << what << '\n' << std::flush;
+        report_reversed();
         return false;
     };
     // start end type value names; the value column is not kept.
@@ -74,7 +95,10 @@ bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors) {
     };
     for (int line = 1;; ++line) {
         std::string word;
-        if (!(in >> word)) return true;
+        if (!(in >> word)) {
+            report_reversed();
+            return true;
+        }
         FGesture g;
         uint32_t value_column = 0;
         if (word == "gesture" || word == "tween_end" || word == "tween") {
@@ -82,15 +106,17 @@ bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors) {
                 in.clear();
                 return fail(line, "damaged '" + word + "' record");
             }
+            const bool sound = sound_span(line, word, g);
             if (word == "tween") {
-                pending.emplace_back(g, value_column);
+                if (sound) pending.emplace_back(g, value_column);
                 continue;
             }
+            // A gesture left out takes its steps with it.
             if (word == "tween_end") {
                 g.tweens = std::move(pending);
                 pending.clear();
             }
-            gestures_.push_back(std::move(g));
+            if (sound) gestures_.push_back(std::move(g));
         } else if (word == "frame_rate") {
             int rate = 0;
             if (!(in >> rate)) {
@@ -100,7 +126,10 @@ bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors) {
             frame_rate_ = rate;
         } else {
             // Words come without white space; an empty one ends the section quietly.
-            if (word.empty()) return true;
+            if (word.empty()) {
+                report_reversed();
+                return true;
+            }
             // Shown as its bytes: a terminal escape or an unseen mark in it would mislead.
             fail(line, "unrecognized marker '" + EscapeForMessage(word, 120) + "'");
             std::string skipped;

@@ -265,7 +265,8 @@ fit_counts fit_to_length(app_sync_results& track, int length_ms, int key_slack_m
     const fit_counts gestures = fit_gestures(track.gestures, length_ms);
     counts.cut += gestures.cut;
     counts.dropped += gestures.dropped;
-    fit_list(track.articulation, length_ms, key_slack_ms, counts);
+    fit_counts made;
+    fit_list(track.articulation, length_ms, key_slack_ms, made);
     for (art_marker& a : track.articulation) {
         // The key carries its own copy of the times; only a cut key's differ.
         if (a.key.start < a.start || a.key.end > a.end) {
@@ -273,6 +274,7 @@ fit_counts fit_to_length(app_sync_results& track, int length_ms, int key_slack_m
             a.key.end = std::min(a.key.end, a.end);
         }
     }
-    fit_list(track.envelope, length_ms, 0, counts);
+    fit_list(track.envelope, length_ms, 0, made);
+    counts.made = made.cut + made.dropped;
     return counts;
 }

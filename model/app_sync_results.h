@@ -61,10 +61,15 @@ public:
     envelope_list envelope;
 };
 
-// What fit_to_length changed.
+// What fit_to_length changed. The user is told of the markers they placed or read from a file
+// (phonemes, words, events, gestures); the articulation keys and envelopes the program makes from
+// the phonemes are fitted with them but counted apart, so a few markers past the end are not
+// reported as dozens.
 struct fit_counts {
-    long cut = 0;      // markers that reached past an end of the span and were shortened
-    long dropped = 0;  // markers that lay wholly outside it
+    long cut = 0;      // the user's markers that reached past an end of the span and were shortened
+    long dropped = 0;  // the user's markers that lay wholly outside it
+    long made = 0;     // articulation keys and envelopes shortened or left out
+    bool changed() const { return cut != 0 || dropped != 0 || made != 0; }
 };
 
 // What fit_marker did with one marker.
@@ -80,7 +85,8 @@ fit_outcome fit_marker(marker_base& m, int length_ms);
 // its steps was.
 fit_counts fit_gestures(gesture_marker_list& list, int length_ms);
 
-// Keeps the track's markers inside the recording, [0, length_ms], each as fit_marker does. Only
+// Keeps the track's markers inside the recording, [0, length_ms], each as fit_marker does (the
+// keys and envelopes counted in made, the rest in cut and dropped). Only
 // articulation keys may end up to key_slack_ms after it, as saved files have them: the
 // articulator's last keys lie on its frame grid, which reaches past the last sample; a key that
 // reaches further is fitted to [0, length_ms] like any marker.

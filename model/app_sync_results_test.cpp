@@ -279,8 +279,10 @@ TEST(SyncResultsFit, MarkersOutsideTheLengthAreCutOrLeftOut) {
     t.articulation.emplace_back(k);
     t.envelope.emplace_back(450, 2000, "m");
     const fit_counts counts = fit_to_length(t, 500);
-    EXPECT_EQ(counts.cut, 4);
+    // The user's markers are counted apart from the key and envelope the program made.
+    EXPECT_EQ(counts.cut, 2);
     EXPECT_EQ(counts.dropped, 3);
+    EXPECT_EQ(counts.made, 2);
     EXPECT_EQ(summary(t),
               "phn: AA[0,100] m[100,500] x[500,500] | word: early[0,200] | punct:  | xml: 0 | gest: 0 | "
               "art: art[400,500] | env: m[450,500]");
@@ -305,8 +307,9 @@ TEST(SyncResultsFit, MarkersOutsideTheLengthAreCutOrLeftOut) {
     k.end = 700;
     tail.articulation.emplace_back(k);
     const fit_counts slack = fit_to_length(tail, 500, 100);
-    EXPECT_EQ(slack.cut, 3);
-    EXPECT_EQ(slack.dropped, 2);
+    EXPECT_EQ(slack.cut, 2);
+    EXPECT_EQ(slack.dropped, 1);
+    EXPECT_EQ(slack.made, 2);
     EXPECT_EQ(summary(tail),
               "phn: AA[450,500] | word:  | punct:  | xml: 0 | gest: 1 | art: art[520,560] | env: m[480,500]");
     EXPECT_EQ(tail.gestures[0].end, 500);
@@ -314,7 +317,7 @@ TEST(SyncResultsFit, MarkersOutsideTheLengthAreCutOrLeftOut) {
     app_sync_results inside = sample_track();
     const std::string before = summary(inside);
     const fit_counts none = fit_to_length(inside, 500);
-    EXPECT_EQ(none.cut + none.dropped, 0);
+    EXPECT_FALSE(none.changed());
     EXPECT_EQ(summary(inside), before);
 }
 

@@ -256,14 +256,15 @@ private:
     };
 
     // False (and noted) when the record ends before it starts: such a marker has no place on the
-    // timeline. Otherwise the file's reach is widened to hold it.
-    bool sound_span(sync_results_file& file, int start, int end, bool key = false) {
+    // timeline. Otherwise the file's reach is widened to hold it, unless the program made it (an
+    // articulation key or an envelope).
+    bool sound_span(sync_results_file& file, int start, int end, bool made = false) {
         if (end < start) {
             reversed_.note(record_, "'" + keyword_ + "' record ends at " + std::to_string(end) + " before it starts at " +
                                         std::to_string(start));
             return false;
         }
-        file.reach.note(start, end, record_, key);
+        if (!made) file.reach.note(start, end, record_);
         return true;
     }
 
@@ -344,7 +345,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
                 label.clear();
             } else if (label.empty() || label.size() > 2) {
                 error("Incorrect or empty phoneme label '" + shown(label) + "'");
-                if (sound_span(file, env.start, env.end)) track.envelope.push_back(env);
+                if (sound_span(file, env.start, env.end, true)) track.envelope.push_back(env);
                 return false;
             }
         }
@@ -362,7 +363,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             if (!number(time) || !number(value)) return false;
             env.points.emplace_back(env.start, time, value);
         }
-        if (sound_span(file, env.start, env.end)) track.envelope.push_back(env);
+        if (sound_span(file, env.start, env.end, true)) track.envelope.push_back(env);
         return true;
     }
     if (kw == "phn") {

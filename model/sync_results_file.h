@@ -28,27 +28,25 @@ enum sync_write_flags : uint32_t {
     kWriteAll = 0x3ff,
 };
 
-// How far the markers of a file reach, and the line of the record that reaches there (0 when no
-// marker was noted), so that a caller that knows the recording's length can say where a marker
-// beyond it came from. The latest end is that of the markers other than articulation keys; the
-// keys' own is apart, as a caller lets keys reach a little past the recording.
+// How far the user's markers of a file reach (phonemes, words, events, gestures), and the line of
+// the record that reaches there (0 when no marker was noted), so that a caller that knows the
+// recording's length can say where a marker beyond it came from. The articulation keys and
+// envelopes the program makes from the phonemes are not noted: the fit's warning speaks of the
+// user's markers alone.
 struct marker_reach {
     int earliest_start = INT_MAX;
     int earliest_start_line = 0;
     int latest_end = INT_MIN;
     int latest_end_line = 0;
-    int latest_key_end = INT_MIN;
-    int latest_key_end_line = 0;
 
-    void note(int start, int end, int line, bool key = false) {
+    void note(int start, int end, int line) {
         if (start < earliest_start) {
             earliest_start = start;
             earliest_start_line = line;
         }
-        int& latest = key ? latest_key_end : latest_end;
-        if (end > latest) {
-            latest = end;
-            (key ? latest_key_end_line : latest_end_line) = line;
+        if (end > latest_end) {
+            latest_end = end;
+            latest_end_line = line;
         }
     }
     // Widens the reach to hold another's, each extreme with its line.
@@ -60,10 +58,6 @@ struct marker_reach {
         if (other.latest_end > latest_end) {
             latest_end = other.latest_end;
             latest_end_line = other.latest_end_line;
-        }
-        if (other.latest_key_end > latest_key_end) {
-            latest_key_end = other.latest_key_end;
-            latest_key_end_line = other.latest_key_end_line;
         }
     }
 };
@@ -102,7 +96,7 @@ public:
     // may be cut short; records that end before they start are left out; phoneme labels that are
     // no phoneme code are kept. Empty when none.
     std::vector<std::string> warnings;
-    // How far the markers read reach.
+    // How far the user's markers read reach.
     marker_reach reach;
 
     app_sync_results results;

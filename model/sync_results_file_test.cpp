@@ -611,19 +611,16 @@ TEST(ResultsFile, DoubtfulRecordsGiveOneWarningPerKind) {
     EXPECT_TRUE(r.file.results.phonemes[0].energy.empty());
 }
 
-// How far the markers reach, and which line reaches there, for the caller that knows the
-// recording's length.
+// How far the user's markers reach, and which line reaches there, for the caller that knows the
+// recording's length. The keys and envelopes the program makes are not noted, however far out.
 TEST(ResultsFile, ReaderNotesTheRecordsThatReachFurthest) {
     read_result r = read_text(
-        "word -20 5 a\nphn_vis 0 2147483647 1 AA 1\nphn 0 900 0 AA\nphn_vis 0 1000 1 AA 1\nphn 10 20 0 b\n"
-        "end_markers\n");
+        "phn_vis -90 5 1 AA 1\nword -20 5 a\nphn_vis 0 2147483647 1 AA 1\nphn 0 900 0 AA\nphn_env -50 5000 m 0\n"
+        "phn 10 20 0 b\nend_markers\n");
     EXPECT_EQ(r.file.reach.earliest_start, -20);
-    EXPECT_EQ(r.file.reach.earliest_start_line, 1);
-    // The keys' reach is their own.
+    EXPECT_EQ(r.file.reach.earliest_start_line, 2);
     EXPECT_EQ(r.file.reach.latest_end, 900);
-    EXPECT_EQ(r.file.reach.latest_end_line, 3);
-    EXPECT_EQ(r.file.reach.latest_key_end, 2147483647);
-    EXPECT_EQ(r.file.reach.latest_key_end_line, 2);
+    EXPECT_EQ(r.file.reach.latest_end_line, 4);
 }
 
 TEST(ResultsFile, FileWithoutItsEndReadsWithAWarning) {

@@ -201,8 +201,6 @@ std::string FitWarning(const marker_fit& fit, int length_ms) {
     std::string reach_text;
     if (reach.latest_end > length_ms) {
         reach_text = past_end(reach.latest_end, reach.latest_end_line);
-    } else if (static_cast<long long>(reach.latest_key_end) > static_cast<long long>(length_ms) + kArticulationMarginMs) {
-        reach_text = past_end(reach.latest_key_end, reach.latest_key_end_line);
     } else if (reach.earliest_start < 0) {
         reach_text = at_line(reach.earliest_start_line) + "markers start at " + Seconds(reach.earliest_start) +
                      ", before the recording";
@@ -216,8 +214,8 @@ std::string FitWarning(const marker_fit& fit, int length_ms) {
 namespace {
 
 template <class List>
-void NoteReach(const List& list, marker_reach& reach, bool key = false) {
-    for (const auto& m : list) reach.note(m.start, m.end, 0, key);
+void NoteReach(const List& list, marker_reach& reach) {
+    for (const auto& m : list) reach.note(m.start, m.end, 0);
 }
 
 }  // namespace
@@ -229,8 +227,6 @@ marker_reach TrackReach(const app_sync_results& track) {
     NoteReach(track.punctuation, reach);
     NoteReach(track.xml_events, reach);
     reach.note(GestureReach(track.gestures));
-    NoteReach(track.articulation, reach, true);
-    NoteReach(track.envelope, reach);
     return reach;
 }
 

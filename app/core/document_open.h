@@ -78,6 +78,7 @@ struct marker_fit {
     void add(const marker_fit& other) {
         counts.cut += other.counts.cut;
         counts.dropped += other.counts.dropped;
+        counts.made += other.counts.made;
         reach.note(other.reach);
     }
 };
@@ -85,13 +86,14 @@ struct marker_fit {
 // this many ms, counted for the same warning as the track's.
 using section_fitter = std::function<marker_fit(int length_ms)>;
 
-// How far the track's markers reach, with no lines: for markers that come from no file.
+// How far the track's markers reach (the user's: not the keys and envelopes made from them), with
+// no lines: for markers that come from no file.
 marker_reach TrackReach(const app_sync_results& track);
 // How far the gestures reach, with no lines.
 marker_reach GestureReach(const gesture_marker_list& gestures);
 // The log's line for markers fitted to a recording of length_ms: the marker that reached furthest
 // out (by its file's line when it has one), and how many were cut and left out; empty when the fit
-// changed nothing.
+// changed none of the user's markers (keys and envelopes the program made are fitted unsaid).
 std::string FitWarning(const marker_fit& fit, int length_ms);
 
 // Exchanges the two tracks' lists without copying a marker: the marker lists copy when moved.

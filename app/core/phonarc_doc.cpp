@@ -300,7 +300,8 @@ void CPhonarcDoc::OnReloadAudio() {
     for (int index = 0; index < 3; ++index) {
         app_sync_results fitted = tracks_[index];
         const fit_counts counts = fit_to_length(fitted, length_ms, kArticulationMarginMs);
-        if (counts.cut == 0 && counts.dropped == 0) continue;
+        // Keys alone past the end change the track too, though the warning does not count them.
+        if (!counts.changed()) continue;
         fit.add({counts, TrackReach(tracks_[index])});
         group->Add(new sync_edit_action(kTextReloadAudio, this, tracks_[index], fitted, index));
     }

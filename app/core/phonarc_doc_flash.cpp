@@ -164,10 +164,10 @@ std::optional<CPhonarcDocFlash::character_state> CPhonarcDocFlash::ReadSections(
     return state;
 }
 
-void CPhonarcDocFlash::ReadGestures(character_state& state, std::istream& section, std::ostream& errors) {
+bool CPhonarcDocFlash::ReadGestures(character_state& state, std::istream& section, std::ostream& errors) {
     state.anim.set_character(&state.character);
     if (state.info.frame_rate != 0) state.anim.set_frame_rate(state.info.frame_rate);
-    state.anim.read_gesture_section(section, errors);
+    return state.anim.read_gesture_section(section, errors);
 }
 
 bool CPhonarcDocFlash::ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) {
@@ -201,7 +201,7 @@ marker_fit CPhonarcDocFlash::FitSectionsToRecording(int length_ms, multi_action*
     if (!group) return FitAnimToRecording(anim_, length_ms);
     FZuvoAnim fitted = anim_;
     const marker_fit fit = FitAnimToRecording(fitted, length_ms);
-    if (fit.counts.cut != 0 || fit.counts.dropped != 0)
+    if (fit.counts.changed())
         group->Add(new swf_edit_action(group->GetName(), this, anim_copy<FZuvoAnim>(anim_), anim_copy<FZuvoAnim>(fitted)));
     return fit;
 }
@@ -328,16 +328,18 @@ bool CPhonarcDocFlash::SelectCharacterTemplate(const std::string& path, std::ost
     std::stringstream gestures;
     if (HasTemplate()) anim_.write_gesture_section(gestures);
     else gestures << kept_gestures_;
-    std::ostringstream stopped;
-    ReadGestures(after, gestures, stopped);
+    std::ostringstream reading;
+    const bool whole = ReadGestures(after, gestures, reading);
     // The history takes the action over; the state it applies points at the document's copy.
     auto* action = new character_action(kTextSelectCharacter, this, CharacterState(), std::move(after));
     // The line counts from the start of the document's gesture section, not of the template.
     std::string said;
-    if (!stopped.str().empty())
-        said = "Reading the gesture section into the template " + path + ":\n" + stopped.str() +
-               "The gestures from that line on were left out; Edit > Undo " + kTextSelectCharacter +
-               " gives them back.\n";
+    if (!reading.str().empty()) {
+        said = "Reading the gesture section into the template " + path + ":\n" + reading.str();
+        if (!whole)
+            said += std::string("The gestures from that line on were left out; Edit > Undo ") + kTextSelectCharacter +
+                    " gives them back.\n";
+    }
     // Gestures kept from a template that did not load were never fitted to the recording.
     if (audio()) {
         const int length_ms = RecordingLengthMs(audio());

@@ -138,7 +138,8 @@ private:
     // template (opening, importing, choosing a template) passes here. Their fit to the recording
     // (FitAnimToRecording) follows where its length is known: opening fits the document's
     // animation, importing and choosing a template fit the step's before it is done.
-    static void ReadGestures(character_state& state, std::istream& section, std::ostream& errors);
+    // False when reading stopped at a line it could not read.
+    static bool ReadGestures(character_state& state, std::istream& section, std::ostream& errors);
     // The faults of a template that did not load, as a message box shows them.
     std::string TemplateFaultsForMessageBox(const std::string& faults);
     FZuvoAnim anim_;

@@ -929,6 +929,80 @@ TEST_F(FlashDocumentTest, GesturesAreFittedToTheRecording) {
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
 }
 
+// A gesture or tween step that ends before it starts has no place on the timeline. Whichever way
+// the gesture section comes in (opened, imported, or kept from a template that did not load and
+// read into the one chosen), it is left out with a warning naming its line, as a reversed word is;
+// the rest is read on, and Save writes back only what was kept.
+TEST_F(FlashDocumentTest, ReversedGesturesAreLeftOutOnEveryWayIn) {
+    struct Case {
+        const char* what;
+        const char* section;
+        const char* kept;  // each gesture's span, and its steps' after a '+'
+        const char* warning;
+    } cases[] = {
+        {"a gesture",
+         "gesture 100 900 128 0 wave|idle\ngesture 900 100 128 0 wave|idle\ngesture 1200 1800 384 0 point|talk\n",
+         "[100,900] [1200,1800]", "Line[2]: 'gesture' record ends at 100 before it starts at 900: left out"},
+        {"a tween gesture goes with its steps, and more like it are counted",
+         "gesture 100 900 128 0 wave|idle\ntween 900 1000 16 3 wave|idle\ntween_end 1800 1000 384 0 point|talk\n"
+         "gesture 1500 1400 128 0 wave|idle\n",
+         "[100,900]", "Line[3]: 'tween_end' record ends at 1000 before it starts at 1800: left out (1 more like it)"},
+        {"one step of a tween",
+         "gesture 100 900 128 0 wave|idle\ntween 1000 900 16 3 wave|idle\ntween 1000 1100 16 4 wave|idle\n"
+         "tween_end 1000 1800 384 0 point|talk\n",
+         "[100,900] [1000,1800]+[1000,1100]", "Line[2]: 'tween' record ends at 900 before it starts at 1000: left out"},
+    };
+    const auto spans = [](CPhonarcDocFlash& d) {
+        std::string out;
+        for (const FGesture& g : *d.GetAnim()->get_gestures()) {
+            out += std::string(out.empty() ? "" : " ") + "[" + std::to_string(g.start) + "," + std::to_string(g.end) + "]";
+            for (const tween_gesture_marker& step : g.tweens)
+                out += "+[" + std::to_string(step.start) + "," + std::to_string(step.end) + "]";
+        }
+        return out;
+    };
+    auto recording = Open(dir_ / (std::string(kBase) + ".wav"));
+    ASSERT_TRUE(recording);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string warning = std::string("Warning: ") + c.warning + "\n";
+        const fs::path zuvo = Results("character " + kTemplate.string() + "\nend_character_info\n" + c.section);
+        auto doc = Open(zuvo);
+        ASSERT_TRUE(doc && doc->HasTemplate()) << (doc ? doc->logged() : "");
+        EXPECT_EQ(spans(*doc), c.kept);
+        EXPECT_EQ(doc->logged(), zuvo.string() + ":\n" + warning);
+        // Saved and opened again: nothing left to warn of.
+        const fs::path saved = dir_ / "saved.zuvo";
+        ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+        auto again = Open(saved);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(spans(*again), c.kept);
+        EXPECT_EQ(again->logged(), "");
+
+        const size_t logged = recording->logged().size();
+        prompts_.files = {zuvo.string()};
+        recording->OnImportSyncMarkers();
+        EXPECT_EQ(spans(*recording), c.kept);
+        EXPECT_EQ(recording->logged().substr(logged), zuvo.string() + ":\n" + warning);
+        recording->OnEditUndo();
+
+        const fs::path kept = Results("character " + (dir_ / "missing.swf").string() + "\nend_character_info\n" + c.section);
+        auto missing = Open(kept);
+        ASSERT_TRUE(missing && !missing->HasTemplate());
+        EXPECT_EQ(missing->kept_gesture_section(), c.section);
+        const size_t opened = missing->logged().size();
+        prompts_.files = {kTemplate.string()};
+        ASSERT_TRUE(missing->OnSelectCharacter());
+        EXPECT_EQ(spans(*missing), c.kept);
+        // Left out with a warning; reading went on, so no line stopped it.
+        EXPECT_EQ(missing->logged().substr(opened), kept.string() + ":\nReading the gesture section into the template " +
+                                         kTemplate.string() + ":\n" + warning);
+        missing->OnEditUndo();
+        EXPECT_EQ(missing->kept_gesture_section(), c.section);
+    }
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+}
+
 TEST_F(FlashDocumentTest, AnimationEditsUndoAndMarkModified) {
     auto doc = Open(Results("character " + kTemplate.string() + "\nend_character_info\n" + kGestures));
     ASSERT_TRUE(doc && doc->HasTemplate());

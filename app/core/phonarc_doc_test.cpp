@@ -358,8 +358,10 @@ TEST_F(DocumentTest, ResultsFileMarkersOutsideTheRecordingAreFitToIt) {
 
 // Every kind of marker but the articulation keys is fitted to the recording itself, whether the
 // file is opened or imported; the keys may end up to a second after it (the articulator's frame
-// grid reaches there). The log says which line reaches out and truly how many were cut and left
-// out, and what Save writes back is what was kept.
+// grid reaches there). The log says which of the user's markers (phonemes, words, events,
+// gestures) reaches out, by its line, and how many of them were cut and left out: the keys and
+// envelopes the program makes from the phonemes are fitted unsaid. What Save writes back is what
+// was kept.
 TEST_F(DocumentTest, OpenedAndImportedMarkersFitTheRecording) {
     CopyRecording("take", false);  // 2010 ms
     const auto spans = [](const app_sync_results& t) {
@@ -385,24 +387,26 @@ TEST_F(DocumentTest, OpenedAndImportedMarkersFitTheRecording) {
         {"within the second after the end",
          "phn 1900 2400 50 AA\nword 2100 2300 late\ngest 1900 2500 8 nod|idle\nxml 1990 2020 <smile/>\n"
          "phn_env 1950 2200 m 0\nphn_vis 2000 2600 1 AA 1\n",
-         "Line[5]: markers reach 2.500 s, past the end of the recording at 2.010 s: 4 cut to fit it, 1 outside it "
+         "Line[5]: markers reach 2.500 s, past the end of the recording at 2.010 s: 3 cut to fit it, 1 outside it "
          "left out.",
          "phn: AA[1900,2010] | word: | xml: <smile/>[1990,2010] | gest: idle:nod[1900,2010] | art: art[2000,2600] | "
          "env: m[1950,2010]"},
         {"further past the end",
          "phn 0 100 50 AA\nphn 100 900000 50 b\nphn 900000 900100 50 k\nphn_vis 0 5000 1 AA 1\nphn_vis 5000 6000 1 b 1\n",
-         "Line[5]: markers reach 900.100 s, past the end of the recording at 2.010 s: 2 cut to fit it, 2 outside it "
+         "Line[5]: markers reach 900.100 s, past the end of the recording at 2.010 s: 1 cut to fit it, 1 outside it "
          "left out.",
          "phn: AA[0,100] b[100,2010] | word: | xml: | gest: | art: art[0,2010] | env:"},
         {"before the start",
          "word -400 200 early\nxml -300 -100 gone\nphn 0 100 50 AA\nphn_vis -50 100 1 AA 1\n",
-         "Line[3]: markers start at -0.400 s, before the recording: 2 cut to fit it, 1 outside it left out.",
+         "Line[3]: markers start at -0.400 s, before the recording: 1 cut to fit it, 1 outside it left out.",
          "phn: AA[0,100] | word: early[0,200] | xml: | gest: | art: art[0,100] | env:"},
-        {"keys alone past their second",
-         "phn 0 100 50 AA\nphn_vis 0 100 1 AA 1\nphn_vis 2900 3500 1 b 1\n",
-         "Line[5]: markers reach 3.500 s, past the end of the recording at 2.010 s: 0 cut to fit it, 1 outside it "
-         "left out.",
+        {"keys alone past their second", "phn 0 100 50 AA\nphn_vis 0 100 1 AA 1\nphn_vis 2900 3500 1 b 1\n", "",
          "phn: AA[0,100] | word: | xml: | gest: | art: art[0,100] | env:"},
+        {"an envelope past its phoneme, keys before the start",
+         "phn_vis -300 100 1 AA 1\nphn 1900 2400 50 AA\nphn_env 1950 2600 m 0\nphn_env -200 100 AA 0\n",
+         "Line[4]: markers reach 2.400 s, past the end of the recording at 2.010 s: 1 cut to fit it, 0 outside it "
+         "left out.",
+         "phn: AA[1900,2010] | word: | xml: | gest: | art: art[0,100] | env: m[1950,2010] AA[0,100]"},
         {"to the recording's last millisecond", "phn 1900 2010 50 AA\nword 1900 2010 end\nphn_vis 1990 2040 1 AA 1\n", "",
          "phn: AA[1900,2010] | word: end[1900,2010] | xml: | gest: | art: art[1990,2040] | env:"},
     };
@@ -1099,6 +1103,70 @@ TEST_F(DocumentTest, ReloadOfAShorterRecordingFitsTheTracksAsOneStep) {
     EXPECT_FALSE(doc->UpdateRedo().enabled);
     EXPECT_EQ(log_.text, "");
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+}
+
+// A results file opened on a long recording that is then replaced by a shorter one and reloaded:
+// the warning counts the user's markers past the new end, not the articulation keys and envelopes
+// that the program built from the phonemes (or read with them) and fits with them.
+TEST_F(DocumentTest, ReloadCountsTheUsersMarkersNotTheKeysAndEnvelopes) {
+    const fs::path wav = dir_ / "long.wav";
+    struct Case {
+        const char* what;
+        const char* records;
+        const char* warning;
+        const char* kept;  // the user's markers after the reload
+    } cases[] = {
+        {"five markers, two past the end, keys and envelopes built on open",
+         "phn 0 400 50 AA\nphn 400 1500 50 m\nxml 0 100 <smile/>\nphn 4000 7000 50 s\ngest 5000 6000 8 nod|idle\n",
+         "markers reach 7.000 s, past the end of the recording at 2.010 s: 0 cut to fit it, 2 outside it left out.",
+         "AA[0,400] m[400,1500] <smile/>[0,100] "},
+        {"words, events and gestures cut and left out beside them",
+         "phn 0 400 50 AA\nphn 400 6000 50 m\nword 0 6000 hello\npunct 2500 2600 .\nxml 3000 3100 <smile/>\n"
+         "gest 1500 2500 8 nod|idle\n",
+         "markers reach 6.000 s, past the end of the recording at 2.010 s: 3 cut to fit it, 2 outside it left out.",
+         "AA[0,400] m[400,2010] hello[0,2010] idle:nod[1500,2010] "},
+        {"keys and envelopes read with the phonemes",
+         "phn 0 400 50 AA\nphn 400 3000 50 m\nphn_vis 0 400 1 AA 1\nphn_vis 400 3000 1 m 1\nphn_vis 3000 3400 1 x 1\n"
+         "phn_env 0 3500 m 0\nphn_env 2500 3500 x 0\n",
+         "markers reach 3.000 s, past the end of the recording at 2.010 s: 1 cut to fit it, 0 outside it left out.",
+         "AA[0,400] m[400,2010] "},
+    };
+    const auto users = [](const app_sync_results& t) {
+        std::string out;
+        const auto add = [&out](const auto& list) {
+            for (const auto& m : list) out += m.label + "[" + std::to_string(m.start) + "," + std::to_string(m.end) + "] ";
+        };
+        add(t.phonemes);
+        add(t.words);
+        add(t.xml_events);
+        add(t.gestures);
+        return out;
+    };
+    // Keys and envelopes the reload has to fit: keys may end a second past the recording.
+    const auto made_past = [](const app_sync_results& t, int length) {
+        long n = 0;
+        for (const art_marker& k : t.articulation) n += k.end > length + kArticulationMarginMs;
+        for (const phn_env_marker& e : t.envelope) n += e.end > length;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(wav.string(), BuildWav(WavSpec{}, Pcm16(std::vector<int16_t>(8 * 16000, 500)))));
+        Write(dir_ / "fit.zuvo", std::string("version 1.2\naudio long.wav\n") + c.records + "end_markers\n");
+        auto doc = Open(dir_ / "fit.zuvo");
+        ASSERT_TRUE(doc);
+        // Past the end of the recording to come, far more keys and envelopes than markers.
+        ASSERT_GT(made_past(doc->track(1), 2010), 2);
+
+        fs::copy_file(kSpeech / (std::string(kBase) + ".wav"), wav, fs::copy_options::overwrite_existing);
+        log_.text.clear();
+        doc->OnReloadAudio();
+        ASSERT_EQ(RecordingLengthMs(doc->audio()), 2010);
+        EXPECT_EQ(users(doc->track(1)), c.kept);
+        EXPECT_EQ(made_past(doc->track(1), 2010), 0);
+        EXPECT_EQ(log_.text, wav.string() + ":\nWarning: " + c.warning + "\n");
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    }
 }
 
 // A recording as long or longer only replaces the samples while no step of the history holds a
