@@ -295,7 +295,7 @@ void CPhonarcDocFlash::SetCharacterState(character_state state) {
         // A template brings the bar up; only the user puts it away, so a state without one
         // leaves it showing its invitation.
         if (state.loaded) frame_->ShowFlashGesturesBar(true);
-        if (flash_gesture_selection* view = frame_->FindFlashGesturesView()) view->OnCharacterChanged(state.loaded);
+        if (flash_gesture_selection* view = frame_->FindFlashGesturesView()) view->OnCharacterChanged(true);
     }
     RefreshViews();
 }

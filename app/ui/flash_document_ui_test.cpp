@@ -31,6 +31,7 @@
 #include "engine/audio/memory_pcm_stream.h"
 #include "flash/gesture_generation.h"
 #include "flash/ui/flash_gestures_view.h"
+#include "flash/ui/flash_gestures_view_test_support.h"
 #include "flash/ui/swf_player_control.h"
 #include "model/pub_queue.h"
 #include "views/flash_channel/flash_gesture_channel.h"
@@ -424,6 +425,65 @@ TEST_F(FlashDocumentUiTest, TemplateChosenAfterOneThatFailedFillsTheBar) {
     }
 
     prompts.answers.assign(2 * opened, PromptAnswer::No);
+    main->close();
+}
+
+// The bar as wide as the template's seven clips in one row and at its least height, so the canvas
+// of the thumbnails has just the size of the empty invitation's. A choice of template on a document
+// whose own did not load, then Edit > Undo: the bar shows the invitation, not the old frames and
+// names, though no resize repaints it; Redo shows the thumbnails again as a fresh drawing has them.
+TEST_F(FlashDocumentUiTest, UndoToATemplateThatDidNotLoadRepaintsTheBarInAnExactFit) {
+    app = std::make_unique<CPhonarcApp>(profile, prompts, folder.string());
+    ASSERT_TRUE(app->InitInstance({}));
+    CMainFrame* main = app->MainFrame();
+    main->resize(1500, 640);
+    main->show();
+    const fs::path missing = folder / "missing.swf";
+    const fs::path zuvo = folder / "failed.zuvo";
+    std::ofstream(zuvo, std::ios::binary) << AlignmentWithEnergies() << "character " << missing.string()
+                                          << "\nend_character_info\n";
+    ASSERT_TRUE(app->OpenDocumentFile(zuvo.string()));
+    CDocumentFrame* frame = app->Documents()->ActiveFrame();
+    auto* doc = dynamic_cast<CPhonarcDocFlash*>(&frame->Document());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->HasTemplate());
+    main->UpdateCommands();
+    main->Action(cmd::ShowFlashGesturesBar)->trigger();
+    QTest::qWait(50);
+    FlashGesturesView* view = CFlashDocumentBinding::Of(frame)->View();
+    ASSERT_TRUE(view->isVisible());
+
+    prompts.files = {kTemplate.string()};
+    EXPECT_TRUE(app->Router().Execute(cmd::SelectCharacter));
+    ASSERT_TRUE(doc->HasTemplate()) << doc->logged();
+    ASSERT_EQ(view->CellCount(), 7);
+    // Seven cells stay in one row while the seventh's thumbnail and one more cell end short of
+    // the right edge.
+    frame->resizeDocks({frame->FlashBar(), frame->ScriptBar()}, {8 * FlashGesturesView::kCellWidth + 40, 300},
+                       Qt::Horizontal);
+    frame->resizeDocks({frame->FlashBar()}, {1}, Qt::Vertical);
+    QTest::qWait(50);
+    ASSERT_EQ(view->ScrollSize(), view->viewport()->size()) << "not the exact fit this test is about";
+    ASSERT_EQ(view->viewport()->height(), FlashGesturesView::kCellHeight);
+    EXPECT_EQ(FlashBarOnScreen(*view), FlashBarFresh(*view));
+
+    main->UpdateCommands();
+    main->Action(cmd::EditUndo)->trigger();
+    ASSERT_FALSE(doc->HasTemplate());
+    ASSERT_EQ(view->CellCount(), 0);
+    QTest::qWait(50);
+    const QImage undone = FlashBarOnScreen(*view);
+    QDir().mkpath(MURMUREX_SCREENSHOT_DIR);
+    EXPECT_TRUE(undone.save(MURMUREX_SCREENSHOT_DIR "/flash_bar_after_undo_exact_fit.png"));
+    EXPECT_EQ(undone, FlashBarFresh(*view)) << "the old thumbnails' frames and names are still painted";
+
+    main->UpdateCommands();
+    main->Action(cmd::EditRedo)->trigger();
+    ASSERT_EQ(view->CellCount(), 7);
+    QTest::qWait(50);
+    EXPECT_EQ(FlashBarOnScreen(*view), FlashBarFresh(*view));
+
+    prompts.answers = {PromptAnswer::No, PromptAnswer::No};
     main->close();
 }
 

@@ -91,13 +91,15 @@ FlashGesturesView::shown_template FlashGesturesView::DocumentTemplate() const {
     if (const zuvo_swf_char* character = document_->character()) {
         now.loaded = true;
         // The clip's last frame on the template's main timeline stands for the clip.
-        for (const swf_char_gesture& clip : character->get_gestures())
+        for (const swf_char_gesture& clip : character->get_gestures()) {
             now.frames.push_back(clip.first_frame + clip.frame_count - 1);
+            now.names.push_back(FlashGestureNameLines(clip).join(QLatin1Char('\n')).toStdString());
+        }
     }
     return now;
 }
 
-bool FlashGesturesView::OnCharacterChanged(bool invalidate) {
+bool FlashGesturesView::OnCharacterChanged(bool) {
     shown_template now = DocumentTemplate();
     if (now == shown_) return !now.path.empty();
 
@@ -108,7 +110,6 @@ bool FlashGesturesView::OnCharacterChanged(bool invalidate) {
     if (shown_.path.empty()) {
         // The template is gone (its choice undone): so are its thumbnails and the selection.
         Layout(viewport()->width());
-        canvas_->update();
         return false;
     }
 
@@ -128,7 +129,6 @@ bool FlashGesturesView::OnCharacterChanged(bool invalidate) {
         controls_.push_back(control);
     }
     Layout(viewport()->width());
-    if (invalidate) canvas_->update();
     return true;
 }
 
@@ -144,6 +144,10 @@ void FlashGesturesView::OnInitialUpdate() {
 }
 
 void FlashGesturesView::Layout(int clientWidth) {
+    // Every rebuild of the cells passes here. The canvas may keep its size (thumbnails that filled
+    // one row exactly give way to the invitation), and a resize to the same size paints nothing:
+    // the old frames and names would stay on screen.
+    canvas_->update();
     if (cells_.empty()) {
         // The invitation is centred in the whole client area, and a click anywhere there takes it.
         canvas_->resize(viewport()->size());

@@ -37,9 +37,10 @@ public:
     // Another document's template replaces the thumbnails shown.
     void SetDocument(const flash_character_source* document);
     // Rebuilds the thumbnails when the document's template differs from the one they show: another
-    // path, a template loaded where none was (or the reverse), or other clips. The same template
+    // path, a template loaded where none was (or the reverse), or other clips or clip names. The same template
     // keeps them and the selection. False without a document path, which clears the thumbnails and
-    // the selection.
+    // the selection. Whenever the cells change the view repaints, whatever invalidate says: what
+    // it painted for the old ones must not outlive them.
     bool OnCharacterChanged(bool invalidate) override;
     void OnInitialUpdate();
     // The template clip index of the selected cell; -1 when none is.
@@ -83,6 +84,7 @@ private:
         std::string path;
         bool loaded = false;
         std::vector<int> frames;  // per clip, the frame its thumbnail stands on
+        std::vector<std::string> names;  // per clip, what its label strip says
         bool operator==(const shown_template&) const = default;
     };
     shown_template DocumentTemplate() const;

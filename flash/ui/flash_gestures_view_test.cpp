@@ -16,6 +16,7 @@
 #include "flash/char_test_support.h"
 #include "flash/character_source.h"
 #include "flash/swf_char.h"
+#include "flash/ui/flash_gestures_view_test_support.h"
 #include "flash/ui/swf_player_control.h"
 #include "swf/flash_stream.h"
 
@@ -142,6 +143,54 @@ TEST(FlashGesturesView, EmptyPathClearsTheThumbnails) {
     EXPECT_TRUE(view.OnCharacterChanged(true));
     EXPECT_EQ(view.CellCount(), 5);
     EXPECT_EQ(view.GetSelectedGesture(), 0);
+}
+
+// Every rebuild of the cells repaints the view, even when the document does not ask for it and the
+// canvas keeps its size: here the five cells fill one row of a view one cell high, as the empty
+// invitation does, so no resize would repaint anything.
+TEST(FlashGesturesView, EveryRebuildRepaintsInAnExactFit) {
+    fake_document doc = FiveClips();
+    FlashGesturesView view;
+    ShowAt(view, 6 * FlashGesturesView::kCellWidth + 10, FlashGesturesView::kCellHeight);
+    view.SetDocument(&doc);
+    ASSERT_TRUE(view.OnCharacterChanged(true));
+    ASSERT_EQ(view.ScrollSize(), view.viewport()->size());
+    QTest::qWait(20);
+    ASSERT_EQ(FlashBarOnScreen(view), FlashBarFresh(view));
+
+    std::vector<std::string> errors;
+    const zuvo_swf_char renamed = MakeTemplate(
+        {{"G(talk)", {1, 2}}, {"G(talk, nod)", {3}}, {"G(shrug)", {4}}, {"G(shrug, wave)", {5}}, {"G(idle)", {6}}},
+        errors);
+    ASSERT_TRUE(errors.empty());
+    // The same clips under other names.
+    const zuvo_swf_char named = MakeTemplate({{"G(talk)", {1, 2, 3}},
+                                              {"G(talk, nod)", {4, 5}},
+                                              {"G(shrug)", {6, 7}},
+                                              {"G(shrug, wave)", {8, 9}},
+                                              {"G(idle, wave)", {10, 11, 12}}},
+                                             errors);
+    ASSERT_TRUE(errors.empty());
+    const zuvo_swf_char five = doc.templ;
+    struct step {
+        const char* what;
+        bool loaded;
+        const zuvo_swf_char* templ;
+        int cells;
+    };
+    for (const step& s : {step{"its template no longer loads", false, &five, 0},
+                          step{"it loads again", true, &five, 5},
+                          step{"it loads with its clips under other names", true, &named, 5},
+                          step{"it loads with other clips, as many", true, &renamed, 5}}) {
+        SCOPED_TRACE(s.what);
+        doc.loaded = s.loaded;
+        doc.templ = *s.templ;
+        view.OnCharacterChanged(false);
+        ASSERT_EQ(view.CellCount(), s.cells);
+        ASSERT_EQ(view.ScrollSize(), view.viewport()->size());
+        QTest::qWait(20);
+        EXPECT_EQ(FlashBarOnScreen(view), FlashBarFresh(view));
+    }
 }
 
 TEST(FlashGesturesView, WithoutTemplateAsksForOneOnClick) {
