@@ -3,23 +3,28 @@
 // program's window does and runs Extract Gestures on it as the Flash menu does, under a progress
 // dialog that never cancels, and prints the longest wait for the dialog (from its opening to the
 // first report, between two reports, from the last report to its closing: its Cancel and its
-// window are only served at a report); `gesture_search_runner --transition N` times one transition
+// window are only served at a report); `gesture_search_runner --search TEMPLATE.swf` times the one
+// transition search from clip 1 to clip 2 that adding a gesture between them makes, with the
+// longest wait for the dialog the same way; `gesture_search_runner --transition N` times one transition
 // between two clips of N frames that show no common picture (the search then looks at every pair
 // of frames). `gesture_search_runner --write-template ratio|place|hidden N OUT.swf` writes a
 // template of a rest clip and two N-frame gesture clips of one pose whose frames differ only by
 // morph ratio (ratio), by position (place), or by the ratio of a second sprite while the first
 // one's ratio tells none apart (hidden: every frame of one clip is near every frame of the other
-// by the first ratio, and none is equal);
+// by the first ratio, and none is equal), or by ratio with more sprites in place whose ratios vary on
+// one frame only and the widest (outlierV: V varying records in all, outlier alone 9);
 // name it in a copy of a results file's character line (as med_long_4000.zuvo beside its
 // recording) and time --extract on that.
 // Each prints the wall time, the count of progress reports and the peak resident size; run it under
 // /usr/bin/time -v for the process as a whole.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +33,9 @@
 #include "app/core/profile_store.h"
 #include "app/core/prompts.h"
 #include "flash/char_test_support.h"
+#include "flash/progress_poll.h"
 #include "flash/swf_char.h"
+#include "swf/flash_stream.h"
 
 namespace {
 
@@ -118,10 +125,38 @@ int RunTransition(int frames) {
     return 0;
 }
 
+// One transition search of a channel edit: from clip 1 to clip 2 of the template file, as adding
+// or changing a gesture between those clips searches it, under a dialog that never cancels.
+int RunSearch(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    flash_istream in(bytes.data(), bytes.size());
+    zuvo_swf_char c;
+    std::vector<std::string> errors;
+    if (!c.load(in, errors) || !errors.empty() || c.gestures.size() < 3) {
+        std::printf("%s: not a template of three clips or more\n", path.c_str());
+        return 1;
+    }
+    progress_calls calls;
+    swf_char_path steps;
+    auto t0 = std::chrono::steady_clock::now();
+    {
+        counting_progress progress(&calls);
+        progress_poll poll(&progress);
+        c.find_transition(1, 2, steps, &poll);
+    }
+    std::printf("one transition between clips of %d and %d frames: %.3f s, %zu steps, %ld progress reports, "
+                "longest wait for one %.3f s; peak resident %.0f MB\n",
+                c.gestures[1].frame_count, c.gestures[2].frame_count, Since(t0), steps.size(), calls.reports,
+                calls.longest_wait, PeakResidentKb() / 1024.0);
+    return 0;
+}
+
 int WriteTemplate(const std::string& kind, int frames, const std::string& out_path) {
     std::vector<template_clip> clips = RatioOnlyClips(frames);
     // For "hidden": per frame, the ratio of a second sprite in place at depth 2.
     std::vector<int> second;
+    int outliers = 0;
     if (kind == "place") {
         // The same clips with each frame's ratio turned into a position of its own.
         for (template_clip& clip : clips) {
@@ -137,11 +172,19 @@ int WriteTemplate(const std::string& kind, int frames, const std::string& out_pa
                 clips[c].ratios[k] = static_cast<int>(k % 2);
                 second.push_back(c == 0 ? 65000 : (c == 1 ? 0 : 45) + static_cast<int>(k % 2));
             }
+    } else if (kind.rfind("outlier", 0) == 0) {
+        outliers = kind.size() > 7 ? std::atoi(kind.c_str() + 7) - 1 : 8;
+        if (outliers < 1 || outliers > 1000) {
+            std::fprintf(stderr, "outlierV takes 2 to 1001 varying records, not %s\n", kind.c_str() + 7);
+            return 2;
+        }
     } else if (kind != "ratio") {
-        std::fprintf(stderr, "the template is ratio, place or hidden, not %s\n", kind.c_str());
+        std::fprintf(stderr, "the template is ratio, place, hidden or outlierV, not %s\n", kind.c_str());
         return 2;
     }
-    FSWFMovie movie = MakeTemplateMovie(clips);
+    // For "outlierV": the first sprite's ratio tells the frames apart as in "ratio"; V - 1 more in
+    // place stand at ratio 0 but on one frame of each gesture clip, where they stand at 65535.
+    FSWFMovie movie = outliers > 0 ? RatiosTemplateMovie(OutlierRatioClips(frames, outliers + 1)) : MakeTemplateMovie(clips);
     for (size_t frame = 0; frame < second.size(); ++frame) {
         FDisplayRecord r = PlacedRecord(10, 2, "head", 0);
         r.flags |= kDisplayHasRatio;
@@ -156,7 +199,10 @@ int WriteTemplate(const std::string& kind, int frames, const std::string& out_pa
         return 1;
     }
     std::printf("%s: %zu bytes, two %d-frame clips differing by %s\n", out_path.c_str(), bytes.size(), frames,
-                kind == "place" ? "position" : kind == "ratio" ? "ratio only" : "the ratio of a second sprite");
+                kind == "place"     ? "position"
+                : kind == "ratio"   ? "ratio only"
+                : outliers > 0      ? "ratio, with sprites whose ratios vary on one frame only"
+                                    : "the ratio of a second sprite");
     return 0;
 }
 
@@ -165,12 +211,13 @@ int WriteTemplate(const std::string& kind, int frames, const std::string& out_pa
 int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--extract") == 0) return RunExtract(argv[i + 1]);
+        if (std::strcmp(argv[i], "--search") == 0) return RunSearch(argv[i + 1]);
         if (std::strcmp(argv[i], "--transition") == 0) return RunTransition(std::max(1, std::atoi(argv[i + 1])));
         if (std::strcmp(argv[i], "--write-template") == 0 && i + 3 < argc)
             return WriteTemplate(argv[i + 1], std::max(1, std::atoi(argv[i + 2])), argv[i + 3]);
     }
     std::fprintf(stderr,
-                 "usage: gesture_search_runner --extract FILE | --transition FRAMES | "
-                 "--write-template ratio|place|hidden FRAMES OUT.swf\n");
+                 "usage: gesture_search_runner --extract FILE | --search TEMPLATE | --transition FRAMES | "
+                 "--write-template ratio|place|hidden|outlierV FRAMES OUT.swf\n");
     return 2;
 }

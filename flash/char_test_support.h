@@ -79,6 +79,64 @@ inline FSWFMovie MakeTemplateMovie(const std::vector<template_clip>& clips, int 
     return movie;
 }
 
+// Per clip, per frame, the ratio of each depth from 1 on (-1 for none).
+using ratio_clips = std::vector<std::vector<std::vector<int>>>;
+
+// A template of one pose whose clips show the sprite "head" in place at depths 1, 2, ..., each
+// frame at its own ratios; every frame has as many as the first frame of the first clip. The first
+// clip is the rest clip. In place, the same frames tell themselves apart by the sprites'
+// positions instead (each a ratio's value), without ratios. A depth is moved only where it
+// changes, as an authoring tool writes it.
+inline FSWFMovie RatiosTemplateMovie(const ratio_clips& clips, bool in_place = false) {
+    std::vector<template_clip> labels;
+    for (size_t c = 0; c < clips.size(); ++c) {
+        template_clip clip{c == 0 ? "G(p)" : "G(p, g" + std::to_string(c) + ")", {}, {}};
+        for (const std::vector<int>& ratios : clips[c]) {
+            clip.positions.push_back(in_place ? ratios.at(0) + 2 : 0);
+            clip.ratios.push_back(in_place ? -1 : ratios.at(0));
+        }
+        labels.push_back(std::move(clip));
+    }
+    FSWFMovie movie = MakeTemplateMovie(labels);
+    const size_t depths = clips.empty() || clips[0].empty() ? 1 : clips[0][0].size();
+    std::vector<int> shown(depths, -2);
+    int frame = 0;
+    for (const auto& clip : clips)
+        for (const std::vector<int>& ratios : clip) {
+            for (size_t d = 1; d < depths; ++d) {
+                if (ratios.at(d) == shown[d]) continue;
+                shown[d] = ratios[d];
+                FDisplayRecord r = PlacedRecord(10, static_cast<int>(d) + 1, "head", in_place ? ratios[d] + 2 : 0);
+                if (!in_place && ratios[d] >= 0) {
+                    r.flags |= kDisplayHasRatio;
+                    r.ratio = ratios[d];
+                }
+                movie.mainTimeline.AddRecord(r, frame);
+            }
+            ++frame;
+        }
+    return movie;
+}
+
+// Clips of one record stepping by 60 (the clips 30 apart: no frame of one is a frame of another)
+// and outliers - 1 more records at 0 but on one frame of each gesture clip, where they stand at
+// 65535: the widest spread, yet they tell only that frame apart. A rest clip of 10 frames at
+// 65000 leads.
+inline ratio_clips OutlierRatioClips(int frames, int records, int clips = 2) {
+    ratio_clips out(1, std::vector<std::vector<int>>(10, std::vector<int>(static_cast<size_t>(records), 0)));
+    for (auto& f : out[0]) f[0] = 65000;
+    for (int c = 0; c < clips; ++c) {
+        auto& clip = out.emplace_back();
+        for (int k = 0; k < frames; ++k) {
+            std::vector<int>& f = clip.emplace_back(static_cast<size_t>(records), 0);
+            f[0] = (30 * c + 60 * k) % 60000;
+            for (int d = 1; d < records; ++d)
+                if (k == static_cast<int>((static_cast<int64_t>(d) * 7919 + 13 * c) % frames)) f[static_cast<size_t>(d)] = 65535;
+        }
+    }
+    return out;
+}
+
 // Positions first, first + 1, ... for n frames.
 inline std::vector<int> Positions(int first, int n) {
     std::vector<int> out;

@@ -325,9 +325,10 @@ constexpr uint32_t kListUnits = 64;
 
 uint32_t Units(size_t records) { return static_cast<uint32_t>(std::min<size_t>(records, UINT32_MAX / 2)); }
 
-// A node of so few frames is only walked; a key's tree splits by its few most varying records.
+// A node of so few frames is only walked. The record a node is split by is judged on so many of
+// its frames at most, spread over the node.
 constexpr uint32_t kLeafFrames = 8;
-constexpr size_t kSplitRecords = 8;
+constexpr size_t kJudgedFrames = 128;
 
 // Lowest and highest ratio, over frames, of each of n records (record k: record(k)).
 template <class Record>
@@ -359,40 +360,76 @@ bool MayBeClose(const std::vector<int32_t>& ratios, const int32_t* box, size_t n
     return true;
 }
 
-// The tree over order[begin, end) of a group; its root. False when poll was cancelled.
-bool BuildTree(swf_clip_frames& f, const swf_clip_frames::group& g, uint32_t begin, uint32_t end,
-               progress_poll* poll, uint32_t& made) {
-    if (poll && poll->tick(Units(size_t{end - begin} * (g.splits + 1)))) return false;
-    const uint32_t index = static_cast<uint32_t>(f.nodes.size());
-    f.nodes.push_back({});
-    const uint32_t box = static_cast<uint32_t>(f.boxes.size());
-    auto record = [&](size_t k) { return f.split[g.split + k]; };
-    RatioBox(f, f.order.data() + begin, end - begin, g.splits, record, f.boxes);
-    size_t widest = 0;
-    int64_t spread = 0;
-    for (size_t k = 0; k < g.splits; ++k) {
-        const int64_t w = int64_t{f.boxes[box + 2 * k + 1]} - f.boxes[box + 2 * k];
-        if (w > spread) {
-            spread = w;
-            widest = k;
+// The record that best parts frames order[begin, end) at its median, among varying (whose
+// spreads are given): the one that leaves most frames 30 or more from the median on both sides
+// (a frame so far from the median is never close to a frame at it; a record that varies on a few
+// frames only, however widely, parts nothing), at equal parting the widest.
+uint32_t SplitRecord(const swf_clip_frames& f, uint32_t begin, uint32_t end, const std::vector<uint32_t>& varying,
+                     const std::vector<int64_t>& spreads) {
+    const size_t size = end - begin;
+    const size_t stride = std::max<size_t>(1, size / kJudgedFrames);
+    std::vector<int32_t> values;
+    size_t best = 0, best_parted = 0;
+    for (size_t k = 0; k < varying.size(); ++k) {
+        values.clear();
+        for (size_t p = begin; p < end; p += stride)
+            values.push_back(static_cast<int32_t>(RatioAt(f.ratios[static_cast<size_t>(f.order[p] - f.first)], varying[k])));
+        const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), mid, values.end());
+        const int64_t median = *mid;
+        size_t below = 0, above = 0;
+        for (int32_t v : values) {
+            below += v <= median - 30;
+            above += v >= median + 30;
+        }
+        const size_t parted = std::min(below, above);
+        if (k == 0 || parted > best_parted || (parted == best_parted && spreads[k] > spreads[best])) {
+            best = k;
+            best_parted = parted;
         }
     }
+    return varying[best];
+}
+
+// The tree over order[begin, end) of a group, bounding the candidate records (those that vary in
+// its parent: a record that does not vary there is bounded exactly above it); its root. Each node
+// is split by a record chosen among all that still vary in it, so no count of varying records
+// leaves a node of many frames unsplit. False when poll was cancelled.
+bool BuildTree(swf_clip_frames& f, uint32_t begin, uint32_t end, const std::vector<uint32_t>& candidates,
+               progress_poll* poll, uint32_t& made) {
+    if (poll && poll->tick(Units(size_t{end - begin} * (candidates.size() + 1)))) return false;
+    const uint32_t index = static_cast<uint32_t>(f.nodes.size());
+    f.nodes.push_back({});
     swf_clip_frames::node n{};
     n.begin = begin;
     n.end = end;
-    n.box = box;
+    n.records = static_cast<uint32_t>(f.bounded.size());
+    n.count = static_cast<uint32_t>(candidates.size());
+    f.bounded.insert(f.bounded.end(), candidates.begin(), candidates.end());
+    n.box = static_cast<uint32_t>(f.boxes.size());
+    RatioBox(f, f.order.data() + begin, end - begin, candidates.size(), [&](size_t k) { return candidates[k]; },
+             f.boxes);
+    std::vector<uint32_t> varying;
+    std::vector<int64_t> spreads;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const int64_t w = int64_t{f.boxes[n.box + 2 * k + 1]} - f.boxes[n.box + 2 * k];
+        if (w == 0) continue;
+        varying.push_back(candidates[k]);
+        spreads.push_back(w);
+    }
     const auto first = f.order.begin() + begin, last = f.order.begin() + end;
-    if (end - begin <= kLeafFrames || spread == 0) {
+    if (end - begin <= kLeafFrames || varying.empty()) {
         std::sort(first, last, std::greater<int32_t>());
         n.latest = *first;
     } else {
         const uint32_t mid = begin + (end - begin) / 2;
-        const uint32_t by = record(widest);
+        const uint32_t by = SplitRecord(f, begin, end, varying, spreads);
         std::nth_element(first, f.order.begin() + mid, last, [&](int32_t a, int32_t b) {
             return RatioAt(f.ratios[static_cast<size_t>(a - f.first)], by) <
                    RatioAt(f.ratios[static_cast<size_t>(b - f.first)], by);
         });
-        if (!BuildTree(f, g, begin, mid, poll, n.low) || !BuildTree(f, g, mid, end, poll, n.high)) return false;
+        if (!BuildTree(f, begin, mid, varying, poll, n.low) || !BuildTree(f, mid, end, varying, poll, n.high))
+            return false;
         n.latest = std::max(f.nodes[n.low].latest, f.nodes[n.high].latest);
     }
     f.nodes[index] = n;
@@ -439,17 +476,11 @@ bool MakeClipFrames(const swf_char_gesture& g, swf_clip_frames& out, progress_po
         if (poll && poll->tick(Units((end - begin) * (size_t{group.records} + 1)))) return false;
         group.box = static_cast<uint32_t>(out.boxes.size());
         RatioBox(out, out.order.data() + begin, end - begin, group.records, [](size_t k) { return k; }, out.boxes);
-        // The records whose ratios vary most split the tree; the others only bound the whole key.
+        // A record that does not vary among the key's frames is bounded exactly by the key's box.
         std::vector<uint32_t> varying;
         for (uint32_t k = 0; k < group.records; ++k)
             if (out.boxes[group.box + 2 * k + 1] > out.boxes[group.box + 2 * k]) varying.push_back(k);
-        auto spread = [&](uint32_t k) { return int64_t{out.boxes[group.box + 2 * k + 1]} - out.boxes[group.box + 2 * k]; };
-        std::stable_sort(varying.begin(), varying.end(), [&](uint32_t a, uint32_t b) { return spread(a) > spread(b); });
-        if (varying.size() > kSplitRecords) varying.resize(kSplitRecords);
-        group.split = static_cast<uint32_t>(out.split.size());
-        group.splits = static_cast<uint32_t>(varying.size());
-        out.split.insert(out.split.end(), varying.begin(), varying.end());
-        if (!BuildTree(out, group, static_cast<uint32_t>(begin), static_cast<uint32_t>(end), poll, group.root))
+        if (!BuildTree(out, static_cast<uint32_t>(begin), static_cast<uint32_t>(end), varying, poll, group.root))
             return false;
         out.groups.push_back(group);
         begin = end;
@@ -528,10 +559,10 @@ bool zuvo_swf_char::search_shared_frame(int source, int destination, int i0, int
         const std::vector<int32_t>& ratios = df->ratios[dj];
         if (poll && poll->tick(Units(group->records))) return false;
         if (!MayBeClose(ratios, sf->boxes.data() + group->box, group->records, [](size_t k) { return k; })) continue;
-        auto record = [&](size_t k) { return sf->split[group->split + k]; };
         auto push = [&](uint32_t n) {
             const swf_clip_frames::node& node = sf->nodes[n];
-            if (!MayBeClose(ratios, sf->boxes.data() + node.box, group->splits, record)) return;
+            auto record = [&](size_t k) { return sf->bounded[node.records + k]; };
+            if (!MayBeClose(ratios, sf->boxes.data() + node.box, node.count, record)) return;
             heap.push_back({node.latest, n, node.low == 0 ? node.begin : kInner});
             std::push_heap(heap.begin(), heap.end(), later);
         };

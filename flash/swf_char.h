@@ -57,8 +57,9 @@ using swf_char_path = std::vector<swf_char_step>;
 // What the transition search compares of each frame of one clip, made once per clip: a key of the
 // frame's display list without its ratios (equal lists may differ in ratio by a little) and those
 // ratios, so that only frames of one key need comparing. Frames of one key may still differ by
-// their ratios alone (a morph played frame by frame): a key's frames form a tree that halves them
-// again and again by the ratio that varies most among them, each node holding the range of those
+// their ratios alone (a morph played frame by frame, any number of sprites at once): a key's
+// frames form a tree that halves them again and again by the ratio that best parts them, chosen
+// at each node among every ratio that still varies there, each node holding the range of those
 // ratios below it and its latest frame, so a search looks only where ratios can be close, latest
 // frames first.
 struct swf_clip_frames {
@@ -68,20 +69,20 @@ struct swf_clip_frames {
         uint32_t root;     // node
         uint32_t records;  // the most records a frame of the key has ratios for (0 for one frame)
         uint32_t box;      // in boxes: lowest and highest ratio of each of those records
-        uint32_t split;    // in split: the records its tree is split by,
-        uint32_t splits;   // so many (those whose ratios vary most)
     };
     struct node {
         int32_t latest;       // the latest frame below it
         uint32_t begin, end;  // its frames: a run of order
         uint32_t low, high;   // its halves; 0 for a leaf
-        uint32_t box;         // in boxes: lowest and highest ratio of each split record
+        uint32_t records;     // in bounded: the records its box bounds (those varying in its parent),
+        uint32_t count;       // so many
+        uint32_t box;         // in boxes: lowest and highest ratio of each of them
     };
     int32_t first = 0;                         // frame of entry 0: -1 for a clip of no frames
     std::vector<uint64_t> keys;                // per frame
     std::vector<std::vector<int32_t>> ratios;  // per frame, per record; empty when all are -1
     std::vector<group> groups;                 // by key
-    std::vector<uint32_t> split;
+    std::vector<uint32_t> bounded;
     std::vector<node> nodes;
     std::vector<int32_t> order;  // the frames, each node's a run; a leaf's latest first
     std::vector<int32_t> boxes;

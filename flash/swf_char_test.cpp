@@ -560,44 +560,29 @@ zuvo_swf_char WithRatios(const std::vector<template_clip>& clips, const std::vec
     return c;
 }
 
-// A template of one pose whose clips show the sprite in place at depths 1 and 2, each frame at
-// its own two ratios (-1 for none); the first clip is the rest clip. In place, the same frames
-// tell themselves apart by the sprites' positions instead (each a ratio's value), without ratios.
-zuvo_swf_char TwoRatioTemplate(const std::vector<std::vector<std::pair<int, int>>>& clips, bool in_place = false) {
-    std::vector<template_clip> labels;
-    for (size_t c = 0; c < clips.size(); ++c) {
-        template_clip clip{c == 0 ? "G(p)" : "G(p, g" + std::to_string(c) + ")", {}, {}};
-        for (const auto& ratios : clips[c]) {
-            clip.positions.push_back(in_place ? ratios.first + 2 : 0);
-            clip.ratios.push_back(in_place ? -1 : ratios.first);
-        }
-        labels.push_back(std::move(clip));
-    }
+zuvo_swf_char RatiosTemplate(const ratio_clips& clips, bool in_place = false) {
     zuvo_swf_char t;
-    t.movie = MakeTemplateMovie(labels);
-    int frame = 0;
-    for (const auto& clip : clips)
-        for (const auto& ratios : clip) {
-            FDisplayRecord r = PlacedRecord(10, 2, "head", in_place ? ratios.second + 2 : 0);
-            if (!in_place && ratios.second >= 0) {
-                r.flags |= kDisplayHasRatio;
-                r.ratio = ratios.second;
-            }
-            t.movie.mainTimeline.AddRecord(r, frame++);
-        }
+    t.movie = RatiosTemplateMovie(clips, in_place);
     std::vector<std::string> errors;
     t.build(errors);
     return t;
 }
 
-// Ratios near the edges of equality (less than 30 apart), for frames that differ by nothing else.
-std::vector<std::vector<std::pair<int, int>>> NearRatioClips(uint32_t seed, int clips, int frames) {
+// Ratios near the edges of equality (less than 30 apart), for frames that differ by nothing else:
+// each of records records takes one of them on each frame, or, as an outlier, stays at 0 but on
+// one frame in about twenty, where it stands at 65535.
+ratio_clips NearRatioClips(uint32_t seed, int clips, int frames, int records = 2, int outliers = 0) {
     static const int kRatios[] = {-1, 0, 1, 20, 28, 29, 30, 45, 58, 59, 60, 89, 90, 65000, 65029, 65535};
     std::mt19937 draw(seed);
     std::uniform_int_distribution<size_t> pick(0, std::size(kRatios) - 1);
-    std::vector<std::vector<std::pair<int, int>>> out(static_cast<size_t>(clips));
+    std::uniform_int_distribution<int> rare(0, 19);
+    ratio_clips out(static_cast<size_t>(clips));
     for (auto& clip : out)
-        for (int f = 0; f < frames; ++f) clip.emplace_back(kRatios[pick(draw)], kRatios[pick(draw)]);
+        for (int f = 0; f < frames; ++f) {
+            std::vector<int>& ratios = clip.emplace_back();
+            for (int r = 0; r < records; ++r) ratios.push_back(kRatios[pick(draw)]);
+            for (int r = 0; r < outliers; ++r) ratios.push_back(rare(draw) == 0 ? 65535 : 0);
+        }
     return out;
 }
 
@@ -633,11 +618,16 @@ TEST(CharTemplate, SharedFrameEqualsEveryPairSearch) {
     templates.push_back(MakeTemplate({{"G(a)", {5}}, {"G(a, one)", {5, 6}}, {"G(a, none)", {}}}, errors));
     ASSERT_EQ(templates.back().gestures.at(2).frame_count, 0);
     // Two records whose ratios both change, or only the second, near and across the edges.
-    for (uint32_t seed : {1u, 2u, 3u}) templates.push_back(TwoRatioTemplate(NearRatioClips(seed, 4, 12)));
+    for (uint32_t seed : {1u, 2u, 3u}) templates.push_back(RatiosTemplate(NearRatioClips(seed, 4, 12)));
     auto second_only = NearRatioClips(4, 4, 12);
     for (auto& clip : second_only)
-        for (auto& ratios : clip) ratios.first = 100;
-    templates.push_back(TwoRatioTemplate(second_only));
+        for (auto& ratios : clip) ratios[0] = 100;
+    templates.push_back(RatiosTemplate(second_only));
+    // Any number of records whose ratios vary: more than a tree could split by a few, some of
+    // them outliers varying widely on a few frames, some varying on every frame.
+    for (const auto& [records, outliers] : {std::pair{3, 6}, std::pair{5, 8}, std::pair{1, 12}, std::pair{12, 20}})
+        for (uint32_t seed : {5u, 6u}) templates.push_back(RatiosTemplate(NearRatioClips(seed, 3, 40, records, outliers)));
+    templates.push_back(RatiosTemplate(OutlierRatioClips(60, 13, 3)));
     // The bundled template, as a user's file loads.
     std::ifstream file(std::string(MURMUREX_TESTDATA_DIR) + "/flash/sample_character.swf", std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -695,38 +685,52 @@ TEST(CharTemplate, TransitionBetweenLongClipsIsQuick) {
     EXPECT_LT(seconds, 1.0);
 }
 
-// Frames that differ only by a morph ratio are searched as cheaply as frames that differ in
-// place: each clip's frames are looked at about once, not each against each, and the search
-// meets where comparing every pair meets.
+// Frames that differ only by morph ratios are searched about as cheaply as frames that differ in
+// place, however many records vary (outliers that vary widely on one frame among them): each
+// clip's frames are looked at a few times, not each against each, and the search meets where
+// comparing every pair meets.
 TEST(CharTemplate, FramesDifferingByRatioAreSearchedLikeFramesDifferingInPlace) {
     constexpr int kFrames = 2000;
-    using clips = std::vector<std::vector<std::pair<int, int>>>;
     // A rest clip and two gesture clips; frame k of gesture clip c shows the ratios ratios(c, k).
     auto make = [](auto ratios) {
-        clips out = {std::vector<std::pair<int, int>>(10, {65000, 65000}), {}, {}};
+        const size_t records = ratios(1, 0).size();
+        ratio_clips out = {std::vector<std::vector<int>>(10, std::vector<int>(records, 65000)), {}, {}};
         for (int c = 1; c <= 2; ++c)
             for (int k = 0; k < kFrames; ++k) out[static_cast<size_t>(c)].push_back(ratios(c, k));
         return out;
     };
     const struct {
         const char* name;
-        clips ratios;
+        ratio_clips ratios;
     } cases[] = {
         // One record's ratios stepping by 60, the clips' 30 apart (never equal).
-        {"30 apart", make([](int c, int k) { return std::pair{(30 * (c - 1) + 60 * k) % 60000, -1}; })},
+        {"30 apart", make([](int c, int k) { return std::vector<int>{(30 * (c - 1) + 60 * k) % 60000, -1}; })},
         // Alternating 0 and 1 in one clip, 45 and 46 in the other: near, yet never equal.
-        {"45 apart", make([](int c, int k) { return std::pair{(c == 1 ? 0 : 45) + k % 2, -1}; })},
+        {"45 apart", make([](int c, int k) { return std::vector<int>{(c == 1 ? 0 : 45) + k % 2, -1}; })},
         // The same on the second record, while the first one's ratios tell no frame apart.
         {"45 apart behind another record",
-         make([](int c, int k) { return std::pair{k % 2, (c == 1 ? 0 : 45) + k % 2}; })},
+         make([](int c, int k) { return std::vector<int>{k % 2, (c == 1 ? 0 : 45) + k % 2}; })},
         // The second record at 0 or 90 in one clip, 45 in the other; the first stepping alike in both.
-        {"45 from either side", make([](int c, int k) { return std::pair{60 * k % 60000, c == 1 ? 90 * (k % 2) : 45}; })},
+        {"45 from either side",
+         make([](int c, int k) { return std::vector<int>{60 * k % 60000, c == 1 ? 90 * (k % 2) : 45}; })},
+        // Records that vary widely on one frame only, more of them than any fixed few, beside one
+        // that tells every frame apart.
+        {"8 outliers", OutlierRatioClips(kFrames, 9)},
+        {"12 outliers", OutlierRatioClips(kFrames, 13)},
+        {"40 outliers", OutlierRatioClips(kFrames, 41)},
+        // Twenty records stepping at their own paces, none of which alone tells the frames apart.
+        {"20 slow records", make([](int c, int k) {
+             std::vector<int> r;
+             for (int d = 1; d <= 20; ++d) r.push_back((k / d % 2) * 40 + (c == 1 ? 0 : 15 * (d % 3)));
+             r[0] = 30 * (c - 1) + 60 * (k % 1000);
+             return r;
+         })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         uint64_t work[2] = {};
         for (const bool in_place : {false, true}) {
-            const zuvo_swf_char t = TwoRatioTemplate(c.ratios, in_place);
+            const zuvo_swf_char t = RatiosTemplate(c.ratios, in_place);
             ASSERT_EQ(t.gestures.size(), 3u);
             ASSERT_EQ(t.gestures[1].frame_count, kFrames);
             for (const auto& [s, d] : {std::pair{1, 2}, std::pair{2, 1}, std::pair{0, 1}}) {
@@ -740,7 +744,9 @@ TEST(CharTemplate, FramesDifferingByRatioAreSearchedLikeFramesDifferingInPlace) 
                 work[in_place ? 1 : 0] += poll.work();
             }
         }
-        EXPECT_LE(work[0], 2 * work[1]) << "by ratio " << work[0] << ", in place " << work[1];
+        // The tree reads each frame's varying ratios once per level: a few times the lists' cost,
+        // never the frames of one clip against the other's.
+        EXPECT_LE(work[0], 4 * work[1]) << "by ratio " << work[0] << ", in place " << work[1];
     }
 }
 

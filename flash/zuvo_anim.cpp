@@ -42,6 +42,22 @@ int FZuvoAnim::transition_steps(int source, int destination) const {
     return static_cast<int>(path.size());
 }
 
+bool FZuvoAnim::search_under(CProgress* progress, const std::function<void()>& edit) {
+    // Within another run's searches (a generation) the edit is heard of by that run's poll.
+    if (poll_) {
+        edit();
+        return !poll_->cancelled();
+    }
+    progress_poll poll(progress);
+    struct poll_scope {
+        progress_poll*& slot;
+        ~poll_scope() { slot = nullptr; }
+    } scope{poll_};
+    poll_ = &poll;
+    edit();
+    return !poll.cancelled();
+}
+
 bool FZuvoAnim::overlaps(const marker_base& span, const marker_base& g) {
     return !(span.start > g.end || span.end < g.start);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -79,6 +80,12 @@ public:
     bool extract_gestures(const app_sync_results& track, int duration_ms, uint64_t seed,
                           CProgress* progress = nullptr);
 
+    // Runs edit (any edits of this animation: adding, changing a clip, a frame rate) with every
+    // transition search they make heard of by progress, which is asked every few milliseconds while
+    // one runs, so a long search keeps the dialog answering. False when it asked to cancel: the
+    // searches stopped at once and the animation is half edited, so edit a copy and drop it.
+    bool search_under(CProgress* progress, const std::function<void()>& edit);
+
     // Steps of the generation and of the edits, on any gesture list.
     // The clip of a gesture, looked up by its names once and cached in clip_index.
     int clip_index_of(FGesture& g) const;
@@ -131,7 +138,7 @@ private:
     gesture_marker_list work_gestures_;
     const zuvo_swf_char* character_ = nullptr;
     int frame_rate_ = 0;
-    // While extract_gestures runs: hears of the transition searches, so that long ones keep the
-    // progress dialog answering; null otherwise.
+    // While extract_gestures or search_under runs: hears of the transition searches, so that long
+    // ones keep the progress dialog answering; null otherwise.
     progress_poll* poll_ = nullptr;
 };

@@ -48,10 +48,12 @@ bool LoadTemplate(const uint8_t* data, size_t size, zuvo_swf_char& character) {
 }
 
 // A template of two poses whose frames all show the same sprites in place and differ only by
-// their ratios, made from the input's bytes (zeros past its end): a byte of 1 to 4 clips and 1 to
-// 3 depths; per clip, a byte of 1 to 24 frames, then per frame one byte per depth choosing its
-// ratio: values at and across the edges of equality (less than 30 apart), moved on by 60 at a
-// time, or none.
+// their ratios, made from the input's bytes (zeros past its end): a byte of 1 to 4 clips, a byte of
+// 1 to 32 depths, and per depth after the first a byte saying whether it is an outlier; per clip,
+// a byte of 1 to 24 frames, then per frame one byte per depth choosing its ratio: values at and
+// across the edges of equality (less than 30 apart), moved on by 60 at a time, or none; an
+// outlier depth stays at 0 but where its byte is a multiple of 8, where it stands at 65535 (the
+// widest spread, telling few frames apart), so a template has any number of varying records.
 std::vector<uint8_t> RatioTemplate(const uint8_t* data, size_t size) {
     size_t at = 0;
     auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
@@ -60,9 +62,10 @@ std::vector<uint8_t> RatioTemplate(const uint8_t* data, size_t size) {
         const int edge = kEdges[b % 16];
         return edge < 0 ? -1 : std::min(edge + 60 * (b / 16), 65535);
     };
-    const uint8_t shape = next();
-    const int clips = 1 + shape % 4;
-    const int depths = 1 + (shape / 4) % 3;
+    const int clips = 1 + next() % 4;
+    const int depths = 1 + next() % 32;
+    std::vector<bool> outlier(static_cast<size_t>(depths), false);
+    for (int d = 1; d < depths; ++d) outlier[static_cast<size_t>(d)] = next() % 2 == 0;
     static const char* kLabels[] = {"G(p)", "G(p, a)", "G(q)", "G(q, b)"};
     std::vector<template_clip> labelled;
     std::vector<std::vector<int>> deeper;  // per frame, the ratios of depths 2 and on
@@ -72,7 +75,10 @@ std::vector<uint8_t> RatioTemplate(const uint8_t* data, size_t size) {
             clip.positions.push_back(0);
             clip.ratios.push_back(ratio(next()));
             std::vector<int>& more = deeper.emplace_back();
-            for (int d = 1; d < depths; ++d) more.push_back(ratio(next()));
+            for (int d = 1; d < depths; ++d) {
+                const uint8_t b = next();
+                more.push_back(outlier[static_cast<size_t>(d)] ? (b % 8 == 0 ? 65535 : 0) : ratio(b));
+            }
         }
         labelled.push_back(std::move(clip));
     }

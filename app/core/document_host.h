@@ -27,6 +27,9 @@ struct document_host {
     IPrompts* prompts = nullptr;       // required
     // A progress dialog with the status text shown; null (or no function) loads without one.
     std::function<std::unique_ptr<document_progress>(const std::string& status)> begin_progress;
+    // The same for work that is mostly over at once but can take long (a gesture edit's transition
+    // searches): the dialog shows only once the work has lasted a moment. Null: begin_progress.
+    std::function<std::unique_ptr<document_progress>(const std::string& status)> begin_brief_progress;
     // The main frame's recognition-range list: its selection (0 entire file, 1 selection), or -1
     // when the list does not exist; and selecting an item.
     std::function<int()> range_selection;

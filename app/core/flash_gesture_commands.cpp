@@ -84,10 +84,10 @@ void OnFlashAddGesture(CPhonarcDocFlash& doc, int clip) {
     g.gesture_name = c->get_gestures()[clip].gesture;
     g.clip_index = clip;
     g.update_label();
-    FZuvoAnim copy = *doc.GetAnim();
-    copy.add_gesture(g);
-    if (length > 0) KeepAddedGestureWithinRecording(copy, g.id, length);
-    doc.CommitAnim(kUndoAddGesture, copy);
+    doc.EditAnim(kUndoAddGesture, [&](FZuvoAnim& anim) {
+        anim.add_gesture(g);
+        if (length > 0) KeepAddedGestureWithinRecording(anim, g.id, length);
+    });
 }
 
 void OnFlashDeleteGesture(CPhonarcDocFlash& doc, uint32_t gesture_id) {
@@ -102,9 +102,8 @@ void OnFlashChangeGesture(CPhonarcDocFlash& doc, uint32_t gesture_id) {
     const int clip = SelectedFlashClip(doc);
     const FGesture* under = FindGesture(doc, gesture_id);
     if (clip == -1 || !under) return;
-    FZuvoAnim copy = *doc.GetAnim();
-    copy.set_gesture_clip(under->id, clip);
-    doc.CommitAnim(kUndoFlashChangeGesture, copy);
+    const uint32_t id = under->id;
+    doc.EditAnim(kUndoFlashChangeGesture, [&](FZuvoAnim& anim) { anim.set_gesture_clip(id, clip); });
 }
 
 std::vector<command_row<flash_gesture_target>> FlashGestureCommandRows(const CPhonarcDocFlash& doc) {

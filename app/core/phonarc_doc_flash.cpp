@@ -389,6 +389,19 @@ void CPhonarcDocFlash::CommitAnim(const std::string& name, const FZuvoAnim& afte
     action->Do();  // the history takes the action over
 }
 
+bool CPhonarcDocFlash::EditAnim(const std::string& name, const std::function<void(FZuvoAnim&)>& edit) {
+    FZuvoAnim copy = anim_;
+    {
+        // Most edits find their transitions at once; a template of long clips can take seconds.
+        const auto& begin = host().begin_brief_progress ? host().begin_brief_progress : host().begin_progress;
+        std::unique_ptr<document_progress> dialog;
+        if (begin) dialog = begin("Finding the frames between gestures...");
+        if (!copy.search_under(dialog.get(), [&] { edit(copy); })) return false;
+    }
+    CommitAnim(name, copy);
+    return true;
+}
+
 void CPhonarcDocFlash::OnExtractGestures() {
     app_sync_results track = this->track(1);
     if (track.phonemes.empty()) {

@@ -7,6 +7,7 @@
 #include "app/core/command_ids.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -99,6 +100,11 @@ public:
 
     // One undoable step from the current animation to after.
     void CommitAnim(const std::string& name, const FZuvoAnim& after);
+    // The door of every edit that searches the template for transitions (adding a gesture,
+    // changing its clip, a frame rate): edit runs on a copy of the animation with its searches
+    // under the progress dialog and Cancel, and the copy becomes one undoable step named name.
+    // False, with the document, its history and what it saves as they were, when Cancel was pressed.
+    bool EditAnim(const std::string& name, const std::function<void(FZuvoAnim&)>& edit);
     void OnExtractGestures();
     // Asks for a template file and makes it the document's character (OnSelectCharacter); false
     // when the user cancelled or it did not load (the user was told why).

@@ -58,6 +58,13 @@ document_host CDocManager::Host() {
             dialog->CreateModeless();
             return dialog;
         };
+        // A gesture edit's searches are mostly over at once: its dialog waits a moment to show.
+        host.begin_brief_progress = [this](const std::string& status) -> std::unique_ptr<document_progress> {
+            auto dialog = std::make_unique<CProgressDlg>(QString(), &frame_);
+            dialog->SetStatusText(status.c_str());
+            dialog->CreateDeferred(100);
+            return dialog;
+        };
     }
     host.range_selection = [this] { return frame_.GetLipsyncRangeSelection(); };
     host.select_range = [this](int index) { frame_.SetLipsyncRangeSelection(index); };

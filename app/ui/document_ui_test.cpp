@@ -554,6 +554,25 @@ TEST(ProgressDialog, ReportsPercentAndTakesOneCancelRequest) {
     EXPECT_TRUE(dlg.grab().save(MURMUREX_SCREENSHOT_DIR "/progress_dialog.png"));
 }
 
+// A dialog for work that is mostly over at once stays hidden, handling nothing and never
+// cancelling, until its moment has passed; the first report after it shows the dialog.
+TEST(ProgressDialog, DeferredDialogShowsOnlyOnceItsMomentHasPassed) {
+    CProgressDlg waiting;
+    waiting.CreateDeferred(3600 * 1000);
+    EXPECT_FALSE(waiting.Progress(0, 0));
+    EXPECT_FALSE(waiting.isVisible());
+
+    CProgressDlg due;
+    due.CreateDeferred(0);
+    EXPECT_FALSE(due.isVisible());
+    EXPECT_FALSE(due.Progress(0, 0));
+    EXPECT_TRUE(due.isVisible());
+    QPushButton* cancel = due.findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(due.Progress(0, 0));
+}
+
 TEST(DeleteDialog, AllMarkerTypesDrivesTheFiveKindsAndTheMaskIsOfferedNextTime) {
     CMemoryProfileStore profile;
     {

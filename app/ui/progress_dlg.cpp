@@ -37,6 +37,10 @@ bool CProgressDlg::CreateModeless() {
     return true;
 }
 
+void CProgressDlg::CreateDeferred(int ms) {
+    showAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
 void CProgressDlg::SetStatusText(const char* text) {
     QString s = QString::fromUtf8(text ? text : "");
     s.truncate(kMaxStatusText);
@@ -44,6 +48,11 @@ void CProgressDlg::SetStatusText(const char* text) {
 }
 
 bool CProgressDlg::Progress(int done, int total) {
+    if (showAt_) {
+        if (std::chrono::steady_clock::now() < *showAt_) return false;
+        showAt_.reset();
+        CreateModeless();
+    }
     const bool moved = meter_.Report(done, total);
     PumpWaitingMessages();
     if (moved) {

@@ -5,6 +5,9 @@
 
 #include <QDialog>
 
+#include <chrono>
+#include <optional>
+
 #include "app/core/dialog_values.h"
 #include "app/core/document_host.h"
 
@@ -20,6 +23,9 @@ public:
 
     // Shows the dialog over its owner.
     bool CreateModeless();
+    // Shows it at the first report after ms have passed: work that is mostly over at once does
+    // not flash a dialog. Until then a report neither handles events nor can cancel.
+    void CreateDeferred(int ms);
 
     void SetStatusText(const char* text) override;
     bool Progress(int done, int total) override;
@@ -42,6 +48,8 @@ protected:
 
 private:
     progress_meter meter_;
+    // Set by CreateDeferred until the dialog shows.
+    std::optional<std::chrono::steady_clock::time_point> showAt_;
     QProgressBar* bar_;
     QLabel* status_;
     QLabel* percent_;

@@ -59,6 +59,21 @@ const channel_menu_item* Find(const channel_menu& menu, int id) {
 
 class FlashChannelTest : public ::testing::Test {
 protected:
+    class asked_progress : public document_progress {
+    public:
+        asked_progress(FlashChannelTest* test, std::string status) : test_(test), status_(std::move(status)) {}
+        void SetStatusText(const char*) override {}
+        bool Progress(int done, int total) override {
+            if (done != 0 || total != 0) return false;
+            test_->asked_.push_back(status_);
+            return test_->cancel_;
+        }
+
+    private:
+        FlashChannelTest* test_;
+        std::string status_;
+    };
+
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("flashchan_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -68,9 +83,15 @@ protected:
         std::ifstream base(kSpeech / (std::string(kBase) + ".zuvo"), std::ios::binary);
         std::ofstream(dir_ / "f.zuvo", std::ios::binary)
             << std::string(std::istreambuf_iterator<char>(base), {}) << "character " << kTemplate.string()
-            << "\nend_character_info\ngesture 100 900 128 0 wave|idle\ngesture 1200 1800 384 0 point|talk\n";
+            << "\nend_character_info\n"
+            << gestures_;
         host_.profile = &profile_;
         host_.prompts = &prompts_;
+        // Every dialog the document opens counts the questions it is asked with nothing to count
+        // (a transition search's), and answers Cancel to them while cancel_ is set.
+        host_.begin_progress = [this](const std::string& status) -> std::unique_ptr<document_progress> {
+            return std::make_unique<asked_progress>(this, status);
+        };
         doc_ = std::make_unique<CPhonarcDocFlash>(host_);
         doc_->SetFrame(&frame_);
         ASSERT_TRUE(doc_->OnOpenDocument((dir_ / "f.zuvo").string()));
@@ -119,6 +140,10 @@ protected:
     std::unique_ptr<CMXChannelSWFGestures> channel_;
     channel_menu shown_;
     int choice_ = 0;
+    std::vector<std::string> asked_;
+    bool cancel_ = false;
+    // The gesture section the document opens with.
+    std::string gestures_ = "gesture 100 900 128 0 wave|idle\ngesture 1200 1800 384 0 point|talk\n";
 };
 
 TEST_F(FlashChannelTest, HitTestByEdgeAndControl) {
@@ -480,6 +505,67 @@ TEST_F(FlashChannelTest, DeleteAndChangeAreUndoable) {
     ASSERT_NE(At(1500), nullptr);
     doc_->OnEditUndo();
     EXPECT_EQ(At(500)->gesture_name, "wave");
+}
+
+// Adding a gesture and changing one search the template for the frames between gestures; the
+// searches run under the progress dialog, and a Cancel there leaves the document, its history and
+// what Save writes as they were. Without the Cancel the same edit is made.
+TEST_F(FlashChannelTest, EditsSearchUnderTheDialogAndACancelChangesNothing) {
+    auto saved = [this](const char* name) {
+        const fs::path path = dir_ / name;
+        EXPECT_TRUE(doc_->OnSaveDocument(path.string()));
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const struct {
+        const char* name;
+        int choice;
+        int selected;    // the clip selected in the gestures bar
+        int at;          // where the menu opens
+        int from, to;    // the selection
+        const char* gestures;
+        const char* undo;
+    } cases[] = {
+        // A gesture added 100 ms after another: how much room the tween between them takes.
+        {"add", cmd::FlashAddSelected, Clip("talk", "point"), 100, 1000, 1100, nullptr, "Undo Add Gesture\tCtrl+Z"},
+        // A gesture joined to the next by a tween: the tween from its new clip.
+        {"change", cmd::EditGesture, Clip("idle", "nod"), 500, 0, 0,
+         "gesture 100 900 128 0 wave|idle\ntween 900 983 16 0 wave|idle\ntween_end 900 1200 16 0 wave:T:point|\n"
+         "gesture 1200 1800 384 0 point|talk\n",
+         "Undo Edit the current gesture\tCtrl+Z"},
+    };
+    const std::string opened = gestures_;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.gestures) gestures_ = c.gestures;
+        for (const bool cancelled : {true, false}) {
+            // Each run opens the file afresh: the template remembers the searches it finished.
+            TearDown();
+            SetUp();
+            frame_.view.selected = c.selected;
+            choice_ = c.choice;
+            Select(c.from, c.to);
+            const std::string before = saved("before.zuvo");
+            const gesture_marker_list gestures = Gestures();
+            ASSERT_FALSE(doc_->IsModified());
+            cancel_ = cancelled;
+            asked_.clear();
+            channel_->OnContextMenu(X(c.at), 120);
+            cancel_ = false;
+            ASSERT_FALSE(asked_.empty()) << "the search did not ask the dialog";
+            EXPECT_EQ(asked_[0], "Finding the frames between gestures...");
+            if (cancelled) {
+                EXPECT_EQ(Gestures().size(), gestures.size());
+                EXPECT_FALSE(doc_->UpdateUndo().enabled);
+                EXPECT_FALSE(doc_->IsModified());
+                EXPECT_EQ(saved("after.zuvo"), before);
+            } else {
+                EXPECT_EQ(doc_->UpdateUndo().text, c.undo);
+                EXPECT_NE(saved("after.zuvo"), before);
+            }
+        }
+        gestures_ = opened;
+    }
 }
 
 TEST_F(FlashChannelTest, DrawsGreySpansWithTheirNames) {
