@@ -516,9 +516,9 @@ TEST_F(DocumentUiTest, UndoAndRedoOfOpenTextTranscriptionGiveBackTheScriptsFile)
         run(cmd::SaveTextTranscription);
         EXPECT_TRUE(prompts.fileRequests.empty());
         EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+        const std::string text = edit->toPlainText().toStdString();
         for (const std::string& path : {first, second, renamed})
-            if (fs::exists(path))
-                EXPECT_EQ(ReadBytes(path), path == own ? edit->toPlainText().toStdString() : "on disk\n") << path;
+            if (fs::exists(path)) EXPECT_EQ(ReadBytes(path), path == own ? text : "on disk\n") << path;
     };
     // The results' Save As onto a script: refused while it is the editor's file, else only asked
     // about (and declined).
@@ -526,7 +526,8 @@ TEST_F(DocumentUiTest, UndoAndRedoOfOpenTextTranscriptionGiveBackTheScriptsFile)
         prompts.answers = {PromptAnswer::No};
         run(cmd::FileSaveAs, path);
         prompts.answers.clear();
-        return prompts.messages.size() == 1 && prompts.messages[0].find("it is the script file of") != std::string::npos;
+        return prompts.messages.size() == 1 &&
+               prompts.messages[0].find("it is the script file of") != std::string::npos;
     };
 
     run(cmd::OpenTextTranscription, first);
