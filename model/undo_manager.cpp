@@ -99,6 +99,11 @@ void CActionManager::Notify(uint32_t message, int n) {
     callback_(owner_, &info);
 }
 
+void CActionManager::MarkSaved() {
+    if (!undo_.empty() && !undo_.back()->IsSealed()) undo_.back()->Seal();
+    saved_position_ = static_cast<int>(undo_.size());
+}
+
 void CActionManager::Reconfigure(int max_levels, undo_notify_callback callback) {
     callback_ = callback;
     int surplus = static_cast<int>(undo_.size()) - max_levels;
@@ -175,4 +180,8 @@ std::string CUndoManager::GetActionName(undo_owner* owner, bool redo, uint32_t d
 
 void CUndoManager::MarkSaved(undo_owner* owner) {
     if (CActionManager* m = Find(owner)) m->MarkSaved();
+}
+
+void CUndoManager::MarkUnsaved(undo_owner* owner) {
+    if (CActionManager* m = Find(owner)) m->MarkUnsaved();
 }

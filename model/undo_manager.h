@@ -99,8 +99,12 @@ public:
     virtual void DeleteOldest(stack& s, int n);
     virtual void Notify(uint32_t message, int n);
 
-    // The state as it is now is the saved one.
-    void MarkSaved() { saved_position_ = static_cast<int>(undo_.size()); }
+    // The state as it is now is the saved one. The top action is sealed: a run of typing that
+    // went on growing after the save would change the saved state behind the flag's back.
+    void MarkSaved();
+    // No state the history can reach is the saved one (the document holds a change no action
+    // does, such as a recording chosen in place of a missing one): modified until the next save.
+    void MarkUnsaved() { saved_position_ = -1; }
     bool IsModified() const { return saved_position_ != static_cast<int>(undo_.size()); }
     // New limit and callback of a repeated registration; trims both stacks to the limit.
     void Reconfigure(int max_levels, undo_notify_callback callback);
@@ -148,6 +152,8 @@ public:
     std::string GetActionName(undo_owner* owner, bool redo, uint32_t depth) const;
     // The owner's state as it is now is the one saved to its file.
     void MarkSaved(undo_owner* owner);
+    // None of the owner's states in the history is the one its file holds.
+    void MarkUnsaved(undo_owner* owner);
 
     CActionManager* Find(undo_owner* owner) const;
 

@@ -137,6 +137,10 @@ TEST_F(Undo, SealingRules) {
     EXPECT_TRUE(c->IsUndone());
     doc.undo.Redo(&doc, 1);
     EXPECT_FALSE(c->IsUndone());
+
+    logged_action* d = act(doc, "d");
+    doc.undo.MarkSaved(&doc);  // a save seals the top: what grows after it is a new step
+    EXPECT_TRUE(d->IsSealed());
 }
 
 TEST_F(Undo, CanUndoCountsAndUnregisteredOwners) {
@@ -175,7 +179,7 @@ TEST_F(Undo, LimitDropsTheOldestAndTheDocumentStaysModified) {
 // The saved position follows saves and is forgotten once the saved state cannot come back.
 TEST_F(Undo, SavedPositionFollowsSaves) {
     struct step {
-        const char* op;  // "do", "undo", "redo", "save"
+        const char* op;  // "do", "undo", "redo", "save", "unsaved"
         bool modified;   // expected after the step
     };
     struct {
@@ -191,6 +195,9 @@ TEST_F(Undo, SavedPositionFollowsSaves) {
          {{"do", true}, {"save", false}, {"do", true}, {"do", true}, {"undo", true}, {"undo", false}}},
         {"dropping the oldest loses a save at the bottom", 2,
          {{"save", false}, {"do", true}, {"do", true}, {"do", true}, {"undo", true}, {"undo", true}}},
+        {"a change no step holds stays until a save", 100,
+         {{"unsaved", true}, {"do", true}, {"undo", true}, {"redo", true}, {"save", false}, {"undo", true},
+          {"redo", false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,6 +211,9 @@ TEST_F(Undo, SavedPositionFollowsSaves) {
                 doc.undo.Undo(&doc, 1);
             } else if (op == "redo") {
                 doc.undo.Redo(&doc, 1);
+            } else if (op == "unsaved") {
+                doc.undo.MarkUnsaved(&doc);
+                doc.modified = true;
             } else {
                 doc.undo.MarkSaved(&doc);
                 doc.modified = false;

@@ -258,7 +258,9 @@ bool CPhonarcDoc::OnOpenDocument(const std::string& path) {
     for (document_view* v : views_) v->SetAudioStream(audio_.get());
     UpdateViewResults();
     SetPathName(opened.path);
-    // A relinked recording is a change the file does not hold yet: closing asks to save it.
+    // A relinked recording is a change the file does not hold yet, and no step of the history
+    // makes it: no Undo may come back to a state that reads as saved, and closing asks.
+    if (opened.relinked) undo_.MarkUnsaved(this);
     SetModifiedFlag(opened.relinked);
     for (const std::string& text : opened.report) LogText(text);
     return true;

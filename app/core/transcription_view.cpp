@@ -94,10 +94,13 @@ bool FindCutTagBeside(const std::string& text, int32_t from, int32_t to, bool at
 
 // ---- CBEOpenScriptAction ----
 
-CBEOpenScriptAction::CBEOpenScriptAction(CBetterEditView* view, std::string text)
+CBEOpenScriptAction::CBEOpenScriptAction(CTranscriptionView* view, std::string text, std::string path)
     : CBESetSelectionAction(view, kIdsOpenScript, text, 0, view->control().GetTextLength()),
+      editor_(view),
       old_break_(view->control().LineBreak()),
-      new_break_(DetectLineBreak(text)) {}
+      new_break_(DetectLineBreak(text)),
+      old_file_(view->file()),
+      new_file_(std::make_shared<std::string>(std::move(path))) {}
 
 void CBEOpenScriptAction::Perform() {
     edit_control& c = view_->control();
@@ -105,6 +108,7 @@ void CBEOpenScriptAction::Perform() {
     c.ReplaceSel("");
     c.SetLineBreak(new_break_);
     CBESetSelectionAction::Perform();
+    editor_->SetFile(new_file_);
 }
 
 void CBEOpenScriptAction::Undo() {
@@ -116,6 +120,7 @@ void CBEOpenScriptAction::Undo() {
     DeleteRange(after_);
     view_->control().SetLineBreak(old_break_);
     InsertRange(before_);
+    editor_->SetFile(old_file_);
 }
 
 void CBEOpenScriptAction::Redo() {
@@ -123,6 +128,7 @@ void CBEOpenScriptAction::Redo() {
     DeleteRange(before_);
     view_->control().SetLineBreak(new_break_);
     InsertRange(after_);
+    editor_->SetFile(new_file_);
 }
 
 // ---- CTranscriptionView ----
@@ -131,9 +137,9 @@ CTranscriptionView::CTranscriptionView(edit_control& control, transcription_host
     : CBetterEditView(control), host_(std::move(host)) {
     // The script file the editor opened or saved is in use as long as the editor is.
     listing_ = file_use_listing([this]() -> std::vector<file_in_use> {
-        if (file_name_.empty()) return {};
+        if (file_->empty()) return {};
         const std::string user = host_.document_name ? host_.document_name() : "the script editor";
-        return {{file_name_, "the script file", user, ScriptOwner(), file_kind::script}};
+        return {{*file_, "the script file", user, ScriptOwner(), file_kind::script}};
     });
 }
 
@@ -229,8 +235,7 @@ bool CTranscriptionView::OpenScriptFile(const std::string& path, std::string* er
             break;
     }
     EndCurrentAction();
-    DoAction(std::make_unique<CBEOpenScriptAction>(this, text));
-    file_name_ = path;
+    DoAction(std::make_unique<CBEOpenScriptAction>(this, text, path));
     return true;
 }
 
@@ -263,7 +268,9 @@ bool CTranscriptionView::WriteScriptTo(const std::string& path) {
     // A target that could not be written never becomes the editor's file: the next Save would go
     // there, and the writers' check would guard it instead of the script the user has.
     if (SaveScriptFile(path, &error)) {
-        file_name_ = path;
+        // Renames the file of this stretch of the history: an Open undone and redone across
+        // this save comes back to the name saved to.
+        *file_ = path;
         return true;
     }
     if (host_.prompts &&
@@ -273,15 +280,17 @@ bool CTranscriptionView::WriteScriptTo(const std::string& path) {
 }
 
 bool CTranscriptionView::OnSaveTextTranscription() {
-    if (file_name_.empty()) return OnSaveTextTranscriptionAs();
+    // A copy: the failure's Save As may rename the file.
+    const std::string name = *file_;
+    if (name.empty()) return OnSaveTextTranscriptionAs();
     // The editor's own file may since have become another document's recording or results.
-    if (host_.prompts && !ConfirmScriptWrite(file_name_, false)) return false;
-    return WriteScriptTo(file_name_);
+    if (host_.prompts && !ConfirmScriptWrite(name, false)) return false;
+    return WriteScriptTo(name);
 }
 
 bool CTranscriptionView::OnSaveTextTranscriptionAs() {
     if (!host_.prompts) return false;
-    std::string proposed = file_name_;
+    std::string proposed = *file_;
     if (proposed.empty() && host_.audio_path) {
         std::string audio = host_.audio_path();
         if (!audio.empty()) proposed = std::filesystem::path(audio).replace_extension(".txt").string();

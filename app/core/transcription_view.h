@@ -47,18 +47,29 @@ std::string MakeCutTag(int32_t ms);
 // selection's first tag. False when there is none; else [*start, *end) is the tag's text.
 bool FindCutTagBeside(const std::string& text, int32_t from, int32_t to, bool at_end, int32_t* start, int32_t* end);
 
+class CTranscriptionView;
+
+// The file a stretch of the history's script belongs to: the one the editor started with, or one
+// an Open made. Save As renames the file of the stretch it is made in, so Undo and Redo of an Open
+// give back the file as it was last named, never a name the user has since saved elsewhere.
+using script_file = std::shared_ptr<std::string>;
+
 // Replaces the whole script as one undoable step, adopting the new text's line breaks, so older
-// script actions keep finding the text they were made on.
+// script actions keep finding the text they were made on. The script's file goes with its text:
+// Save after Undo writes the restored text where it came from, not over the file just opened.
 class CBEOpenScriptAction : public CBESetSelectionAction {
 public:
-    CBEOpenScriptAction(CBetterEditView* view, std::string text);
+    CBEOpenScriptAction(CTranscriptionView* view, std::string text, std::string path);
     void Perform() override;
     void Undo() override;
     void Redo() override;
 
 private:
+    CTranscriptionView* editor_;
     std::string old_break_;
     std::string new_break_;
+    script_file old_file_;
+    script_file new_file_;
 };
 
 // User-interface thread only.
@@ -67,7 +78,10 @@ public:
     CTranscriptionView(edit_control& control, transcription_host host);
 
     void SetHost(transcription_host host) { host_ = std::move(host); }
-    const std::string& file_name() const { return file_name_; }
+    const std::string& file_name() const { return *file_; }
+    // The file the script is saved to and guarded as; Undo and Redo of an Open swap it.
+    const script_file& file() const { return file_; }
+    void SetFile(script_file file) { file_ = std::move(file); }
 
     // The document's script as the editor's first text: no undo step, line breaks as the text has them.
     void SetInitialText(const std::string& utf8);
@@ -104,6 +118,6 @@ private:
     const void* ScriptOwner() const;
 
     transcription_host host_;
-    std::string file_name_;
+    script_file file_ = std::make_shared<std::string>();
     file_use_listing listing_;
 };

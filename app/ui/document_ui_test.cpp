@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,12 +40,18 @@
 #include "app/ui/progress_dlg.h"
 #include "app/ui/qt_prompts.h"
 #include "app/ui/shell_open.h"
+#include "app/ui/transcription_edit.h"
 #include "model/pub_queue.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 const fs::path kSpeech = fs::path(MURMUREX_TESTDATA_DIR) / "speech";
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 class DocumentUiTest : public ::testing::Test {
 protected:
@@ -478,6 +485,161 @@ TEST_F(DocumentUiTest, AFailedScriptSaveAsKeepsTheUsersScriptAndItsGuard) {
         << prompts.messages[0];
     EXPECT_EQ(read(script), "my own words\n");
     EXPECT_EQ(a.Documents()->ActiveDocument()->path_name(), Wav());
+    prompts.answers = {PromptAnswer::No};
+    EXPECT_TRUE(a.MainFrame()->close());
+}
+
+// Through the program's window: the script's file goes with its text through Undo and Redo of Open
+// Text Transcription, so Save writes each text to the file it came from (or asks for a name where
+// it had none), and the writers' check guards that file only. A Save As in between renames the
+// file of its own stretch of the history: Redo comes back to the name saved to.
+TEST_F(DocumentUiTest, UndoAndRedoOfOpenTextTranscriptionGiveBackTheScriptsFile) {
+    CPhonarcApp& a = Start();
+    ASSERT_TRUE(a.OpenDocumentFile(Wav()));
+    CTranscriptionEdit* edit = a.Documents()->ActiveFrame()->ScriptEdit();
+    const QString take_script = edit->toPlainText();
+    const std::string first = (folder / "first.txt").string(), second = (folder / "second.txt").string();
+    const std::string renamed = (folder / "renamed.txt").string();
+    std::ofstream(first) << "first script\n";
+    std::ofstream(second) << "second script\n";
+    const auto run = [&](int id, std::optional<std::string> file = std::nullopt) {
+        prompts.messages.clear();
+        prompts.fileRequests.clear();
+        prompts.files.clear();
+        if (file) prompts.files = {*file};
+        a.Router().Execute(id);
+    };
+    // Each file is changed on disk first, so a Save that writes it shows.
+    const auto save_unasked = [&](const std::string& own) {
+        for (const std::string& path : {first, second, renamed})
+            if (fs::exists(path)) std::ofstream(path) << "on disk\n";
+        run(cmd::SaveTextTranscription);
+        EXPECT_TRUE(prompts.fileRequests.empty());
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+        const std::string text = edit->toPlainText().toStdString();
+        for (const std::string& path : {first, second, renamed})
+            if (fs::exists(path)) EXPECT_EQ(ReadBytes(path), path == own ? text : "on disk\n") << path;
+    };
+    // The results' Save As onto a script: refused while it is the editor's file, else only asked
+    // about (and declined).
+    const auto guarded = [&](const std::string& path) {
+        prompts.answers = {PromptAnswer::No};
+        run(cmd::FileSaveAs, path);
+        prompts.answers.clear();
+        return prompts.messages.size() == 1 &&
+               prompts.messages[0].find("it is the script file of") != std::string::npos;
+    };
+
+    run(cmd::OpenTextTranscription, first);
+    run(cmd::OpenTextTranscription, second);
+    run(cmd::EditUndo);
+    EXPECT_EQ(edit->toPlainText(), "first script\n");
+    save_unasked(first);
+    EXPECT_TRUE(guarded(first));
+    EXPECT_FALSE(guarded(second));
+
+    run(cmd::EditRedo);
+    EXPECT_EQ(edit->toPlainText(), "second script\n");
+    save_unasked(second);
+    EXPECT_TRUE(guarded(second));
+    EXPECT_FALSE(guarded(first));
+
+    // Save As at the first script, then back to the take's own script, which had no file.
+    run(cmd::EditUndo);
+    run(cmd::SaveTextTranscriptionAs, renamed);
+    EXPECT_EQ(ReadBytes(renamed), "first script\n");
+    run(cmd::EditUndo);
+    EXPECT_EQ(edit->toPlainText(), take_script);
+    run(cmd::SaveTextTranscription);  // asks for a name; cancelled
+    ASSERT_EQ(prompts.fileRequests.size(), 1u);
+    EXPECT_EQ(prompts.fileRequests[0].initialPath, (folder / "take.txt").string());
+    EXPECT_FALSE(guarded(renamed));
+    run(cmd::EditRedo);
+    save_unasked(renamed);
+    EXPECT_EQ(ReadBytes(first), "on disk\n");
+    run(cmd::EditRedo);
+    save_unasked(second);
+
+    prompts.answers = {PromptAnswer::No};
+    EXPECT_TRUE(a.MainFrame()->close());
+}
+
+// A results file whose recording is missing opens with the one the user chooses: a change the
+// file does not hold, so the document reads as changed (the title's "*", the close question)
+// through any edit and its Undo until it is saved; from then on, as changed as the history says.
+TEST_F(DocumentUiTest, ARelinkedRecordingKeepsTheDocumentChangedUntilSaved) {
+    const std::string zuvo = (folder / "take.zuvo").string();
+    CPhonarcApp& a = Start();
+    ASSERT_TRUE(a.OpenDocumentFile(Wav()));
+    prompts.files = {zuvo};
+    a.Router().Execute(cmd::FileSaveAs);
+    a.Router().Execute(cmd::FileClose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.DocumentCount() == 0; }, 5000));
+    const std::string moved = (folder / "moved.wav").string();
+    fs::rename(Wav(), moved);
+    prompts.answers = {PromptAnswer::Ok};
+    prompts.files = {moved};
+    ASSERT_TRUE(a.OpenDocumentFile(zuvo));
+    CDocumentFrame* frame = a.Documents()->ActiveFrame();
+    CPhonarcDoc& doc = frame->Document();
+    ASSERT_EQ(doc.results_file().audio_path, moved);
+    const auto changed = [&] { return doc.IsModified() && frame->windowTitle().endsWith(" *"); };
+    const auto unchanged = [&] { return !doc.IsModified() && !frame->windowTitle().endsWith("*"); };
+    EXPECT_TRUE(changed());
+    Edit(doc);
+    a.Router().Execute(cmd::EditUndo);
+    EXPECT_TRUE(changed());
+    a.Router().Execute(cmd::EditRedo);
+    a.Router().Execute(cmd::EditUndo);
+    EXPECT_TRUE(changed());
+    prompts.messages.clear();
+    prompts.answers = {PromptAnswer::Cancel};
+    a.Router().Execute(cmd::FileClose);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], "Save changes to take.zuvo?");
+    ASSERT_EQ(a.DocumentCount(), 1);
+
+    a.Router().Execute(cmd::FileSave);
+    EXPECT_TRUE(unchanged());
+    EXPECT_NE(ReadBytes(zuvo).find("moved.wav"), std::string::npos);
+    a.Router().Execute(cmd::EditRedo);
+    EXPECT_TRUE(changed());
+    a.Router().Execute(cmd::EditUndo);
+    EXPECT_TRUE(unchanged());
+    prompts.messages.clear();
+    a.Router().Execute(cmd::FileClose);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.DocumentCount() == 0; }, 5000));
+}
+
+// Typing on after a save is a new step: the saved state stays the one the file holds, so Undo and
+// Redo back to it read as unchanged only when the script is the one saved.
+TEST_F(DocumentUiTest, TypingOnAfterASaveIsAChangeOfItsOwn) {
+    CPhonarcApp& a = Start();
+    ASSERT_TRUE(a.OpenDocumentFile(Wav()));
+    CDocumentFrame* frame = a.Documents()->ActiveFrame();
+    CPhonarcDoc& doc = frame->Document();
+    CTranscriptionEdit* edit = frame->ScriptEdit();
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, "abc");
+    const std::string zuvo = (folder / "take.zuvo").string();
+    prompts.files = {zuvo};
+    a.Router().Execute(cmd::FileSave);
+    ASSERT_FALSE(doc.IsModified());
+    const std::string saved = ReadBytes(zuvo);
+    QTest::keyClicks(edit, "d");
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(frame->windowTitle().endsWith(" *"));
+    a.Router().Execute(cmd::EditUndo);
+    EXPECT_TRUE(edit->toPlainText().endsWith("abc"));
+    EXPECT_FALSE(doc.IsModified());
+    a.Router().Execute(cmd::EditRedo);
+    EXPECT_TRUE(edit->toPlainText().endsWith("abcd"));
+    EXPECT_TRUE(doc.IsModified());
+    a.Router().Execute(cmd::EditUndo);
+    a.Router().Execute(cmd::FileSave);
+    EXPECT_EQ(ReadBytes(zuvo), saved);
     prompts.answers = {PromptAnswer::No};
     EXPECT_TRUE(a.MainFrame()->close());
 }
