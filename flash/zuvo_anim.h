@@ -28,6 +28,9 @@ public:
     FZuvoAnim() = default;
     FZuvoAnim(const FZuvoAnim&) = default;
     FZuvoAnim& operator=(const FZuvoAnim&) = default;
+    // An animation just read, or a state taken over by the document, moves its gestures.
+    FZuvoAnim(FZuvoAnim&&) noexcept = default;
+    FZuvoAnim& operator=(FZuvoAnim&&) noexcept = default;
     virtual ~FZuvoAnim() = default;
 
     // Removes the gesture with that marker id and the tweens left without both neighbours; false
@@ -66,8 +69,10 @@ public:
     // The gesture section of the results file: an optional "frame_rate" line, then per gesture a
     // "gesture" line, or one "tween" line per step and its "tween_end" line. Reading appends to
     // the gestures until the end of the stream; an unknown keyword or a damaged record is reported
-    // to errors and stops it with false (what was read stays).
-    bool read_gesture_section(std::istream& in, std::ostream& errors);
+    // to errors and stops it with false (what was read stays). progress, when given, is asked
+    // every few thousand records and while the gestures go into the list; when it asks to cancel,
+    // false and no gesture of the section is added.
+    bool read_gesture_section(std::istream& in, std::ostream& errors, CProgress* progress = nullptr);
     void write_gesture_section(std::ostream& out) const;
 
     // Automatic generation from a lip-sync track (the template must be set). The seeded form

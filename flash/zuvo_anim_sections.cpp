@@ -3,9 +3,12 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 
+#include "engine/api/progress.h"
 #include "engine/util/string_utils.h"
 #include "flash/zuvo_anim.h"
+#include "model/marker_spool.h"
 
 namespace {
 
@@ -43,11 +46,22 @@ void FZuvoAnim::write_gesture_section(std::ostream& out) const {
     }
 }
 
-bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors) {
+bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors, CProgress* progress) {
     std::vector<tween_gesture_marker> pending;
+    marker_spool<FGesture> read;
+    // What was read before an error stays, as the results file's own sections keep it.
+    const auto keep = [&](bool result) { return read.move_into(gestures_, progress) && result; };
     auto fail = [&](int line, const std::string& what) {
         errors << "Error: Line[" << line << "]: " << what << '\n' << std::flush;
         return false;
+    };
+    // A section names few clips, many times over, and a template may hold thousands: each pair
+    // of names is looked up once.
+    std::unordered_map<std::string, int> clips;
+    const auto clip_of = [&](const std::string& pose, const std::string& gesture) {
+        const auto [at, added] = clips.try_emplace(pose + '|' + gesture, -1);
+        if (added) at->second = character_->find_gesture(pose, gesture);
+        return at->second;
     };
     // start end type value names; the value column is not kept.
     auto parse = [&](FGesture& g, uint32_t& value_column) {
@@ -68,19 +82,20 @@ bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors) {
         g.type = static_cast<uint32_t>(type);
         value_column = static_cast<uint32_t>(value);
         if ((!g.gesture_name.empty() || !g.pose_name.empty()) && character_)
-            g.clip_index = character_->find_gesture(g.pose_name, g.gesture_name);
+            g.clip_index = clip_of(g.pose_name, g.gesture_name);
         g.update_label();
         return true;
     };
     for (int line = 1;; ++line) {
+        if (progress && line % kRecordsPerProgressAsk == 0 && progress->Progress(0, 0)) return false;
         std::string word;
-        if (!(in >> word)) return true;
+        if (!(in >> word)) return keep(true);
         FGesture g;
         uint32_t value_column = 0;
         if (word == "gesture" || word == "tween_end" || word == "tween") {
             if (!parse(g, value_column)) {
                 in.clear();
-                return fail(line, "damaged '" + word + "' record");
+                return keep(fail(line, "damaged '" + word + "' record"));
             }
             if (word == "tween") {
                 pending.emplace_back(g, value_column);
@@ -90,22 +105,22 @@ bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors) {
                 g.tweens = std::move(pending);
                 pending.clear();
             }
-            gestures_.push_back(std::move(g));
+            read.push_back(std::move(g));
         } else if (word == "frame_rate") {
             int rate = 0;
             if (!(in >> rate)) {
                 in.clear();
-                return fail(line, "damaged 'frame_rate' record");
+                return keep(fail(line, "damaged 'frame_rate' record"));
             }
             frame_rate_ = rate;
         } else {
             // Words come without white space; an empty one ends the section quietly.
-            if (word.empty()) return true;
+            if (word.empty()) return keep(true);
             // Shown as its bytes: a terminal escape or an unseen mark in it would mislead.
             fail(line, "unrecognized marker '" + EscapeForMessage(word, 120) + "'");
             std::string skipped;
             std::getline(in, skipped);
-            return false;
+            return keep(false);
         }
     }
 }

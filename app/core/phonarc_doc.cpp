@@ -56,8 +56,8 @@ CPhonarcDoc::~CPhonarcDoc() { undo_.Unregister(this); }
 
 IArticulator* CPhonarcDoc::articulator() const { return articulator_.get(); }
 
-bool CPhonarcDoc::ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) {
-    return file.read(in, errors);
+bool CPhonarcDoc::ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors, CProgress* progress) {
+    return file.read(in, errors, progress);
 }
 
 bool CPhonarcDoc::WriteExtraSections(int, int, std::ostream&) { return true; }
@@ -225,9 +225,8 @@ bool CPhonarcDoc::SetAudioSamples(const CMemoryPCMStream& samples) {
 document_opener CPhonarcDoc::Opener() {
     document_opener opener;
     opener.host = &host_;
-    opener.read_results = [this](sync_results_file& file, std::istream& in, std::ostream& errors) {
-        return ReadResults(file, in, errors);
-    };
+    opener.read_results = [this](sync_results_file& file, std::istream& in, std::ostream& errors,
+                                 CProgress* progress) { return ReadResults(file, in, errors, progress); };
     opener.articulate = [this](app_sync_results* track, CProgress* progress) {
         return RecomputeArticulation(track, progress);
     };
@@ -239,6 +238,7 @@ bool CPhonarcDoc::OnOpenDocument(const std::string& path) {
     opened_from_results_ = false;
     if (IsResultsPath(path)) tracks_[GetRecognitionTrack()].clear_all();
     opened_document opened = OpenDocumentFile(path, Opener());
+    FinishOpenSections(opened.ok);
     if (!opened.ok) {
         for (const std::string& text : opened.report) LogText(text);
         if (!opened.failure.empty()) ShowMessage(opened.failure);
@@ -332,9 +332,10 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     if (!chosen) return;
     document_opener opener = Opener();
     std::unique_ptr<sections_action> sections;
-    opener.read_results = [this, &sections](sync_results_file& f, std::istream& in, std::ostream& errors) {
-        const bool read = CPhonarcDoc::ReadResults(f, in, errors);
-        sections = ReadImportedSections(f, in, errors);
+    opener.read_results = [this, &sections](sync_results_file& f, std::istream& in, std::ostream& errors,
+                                            CProgress* progress) {
+        const bool read = CPhonarcDoc::ReadResults(f, in, errors, progress);
+        sections = ReadImportedSections(f, in, errors, progress);
         return read;
     };
     // What the file brings beside the track is fitted in its step; the document's own is not touched.
