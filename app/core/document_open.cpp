@@ -352,7 +352,10 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
     std::string first_reversed;
     int start = 0, end = 0, line = 0;
     std::string label;
-    while (records.next(&start, &end, &label, &line, kMaxPhnLabel)) {
+    // Short lines put thousands of records in one block of the file: the dialog is asked by
+    // records too.
+    for (long records_read = 1; records.next(&start, &end, &label, &line, kMaxPhnLabel); ++records_read) {
+        if (records_read % kRecordsPerProgressAsk == 0 && watch.Progress(0, 0)) break;
         if (end < start) {
             if (reversed++ == 0)
                 first_reversed = "Line[" + std::to_string(line) + "]: phoneme ends at sample " + std::to_string(end) +
