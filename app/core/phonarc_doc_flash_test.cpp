@@ -373,6 +373,24 @@ TEST_F(FlashDocumentTest, LargeGestureSectionsAskTheDialogAndCancelChangesNothin
         EXPECT_FALSE(frame_.bar);
         EXPECT_EQ(frame_.view.rebuilds, 0);
     }
+    {
+        // Cancelled after the sections were read, while the recording loads (the dialog after the
+        // template's).
+        std::vector<std::string> shown;
+        int dialogs = 0;
+        host_.begin_progress = [&](const std::string&) {
+            return std::make_unique<cancelling_template_progress>(&shown, ++dialogs == 3);
+        };
+        frame_ = fake_frame();
+        CPhonarcDocFlash doc(host_);
+        doc.SetFrame(&frame_);
+        EXPECT_FALSE(doc.OnOpenDocument(path.string()));
+        EXPECT_EQ(dialogs, 3);
+        EXPECT_FALSE(doc.HasTemplate());
+        EXPECT_TRUE(doc.anim().get_gestures()->empty());
+        EXPECT_FALSE(frame_.bar);
+        EXPECT_EQ(frame_.view.rebuilds, 0);
+    }
     // Imported into a document with a template and gestures of its own.
     fs::copy_file(path, dir_ / "import.txt");
     document_test::marker_count* counting = nullptr;
