@@ -146,6 +146,56 @@ void CPhonarcDoc::CommitTrackEdit(const std::string& name, const app_sync_result
     }
 }
 
+namespace {
+
+// One undoable step between two tracks that holds the one the document does not: the new track
+// until it is done, then the old one.
+class track_exchange_action : public CAction {
+public:
+    track_exchange_action(const std::string& name, CPhonarcDoc* document, app_sync_results&& other, int index)
+        : CAction(static_cast<sync_track_target*>(document), 0, true),
+          document_(document),
+          other_(std::move(other)),
+          index_(index) {
+        SetName(name);
+    }
+    void Do() override {
+        CAction::Do();
+        document_->ExchangeTrackResults(other_, index_);
+    }
+    void Undo() override {
+        CAction::Undo();
+        document_->ExchangeTrackResults(other_, index_);
+    }
+    void Redo() override {
+        CAction::Redo();
+        document_->ExchangeTrackResults(other_, index_);
+    }
+
+private:
+    CPhonarcDoc* document_;
+    app_sync_results other_;
+    int index_;
+};
+
+}  // namespace
+
+void CPhonarcDoc::CommitTrackReplacement(const std::string& name, app_sync_results&& new_track, int index,
+                                         multi_action* group) {
+    auto* action = new track_exchange_action(name, this, std::move(new_track), index);
+    if (group) {
+        group->Add(action);
+        group->Do();
+    } else {
+        action->Do();  // the history takes the action over
+    }
+}
+
+void CPhonarcDoc::ExchangeTrackResults(app_sync_results& record, int index) {
+    SwapTrackLists(tracks_[index], record);
+    UpdateViewResults();
+}
+
 void CPhonarcDoc::ApplyRecognitionTrack(const std::string& name, const app_sync_results& fresh,
                                          bool keep_text_markers, int aligned_start, int aligned_end,
                                          multi_action* group, const app_sync_results* placed,
@@ -395,7 +445,7 @@ void CPhonarcDoc::OnImportSyncMarkers() {
         group = new multi_action("Import", this);
         group->Add(sections.release());
     }
-    CommitTrackEdit("Import", file.results, GetRecognitionTrack(), -1, -1, group);
+    CommitTrackReplacement("Import", std::move(file.results), GetRecognitionTrack(), group);
     if (read.read) return;
     ShowMessage("Sorry, " + *chosen + " could not be read to the end" + stopped +
                 "\n\nThe markers read before that line were imported. Edit > Undo Import gives back the markers "

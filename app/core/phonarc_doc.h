@@ -111,6 +111,13 @@ public:
     // joins it and the group is done.
     void CommitTrackEdit(const std::string& name, const app_sync_results& new_track, int index, int start, int end,
                          multi_action* group = nullptr);
+    // The track becomes new_track as one undoable step, with no articulation redone. The step
+    // exchanges the tracks on each Do, Undo and Redo, so a long track read from a file is never
+    // copied.
+    void CommitTrackReplacement(const std::string& name, app_sync_results&& new_track, int index,
+                                multi_action* group = nullptr);
+    // Gives the document's track at index for record and takes record in its place.
+    void ExchangeTrackResults(app_sync_results& record, int index);
     // The finished track of a recognition run (phonemes, text markers, articulation keys) merged
     // into the recognition track as one undoable step; nothing is generated again here. Unless
     // keep_text_markers, the run's punctuation and markup events merge over their own extent, and
