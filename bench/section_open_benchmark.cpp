@@ -9,6 +9,8 @@
 //       --phonemes N  a recording with a ".phn" file of N phonemes beside it instead (3,300,000:
 //                     about 66 MB), each two samples long, and a recording long enough for them
 //       --import      also import the results file into a document opened from its recording
+//       --select      also choose the template again for the opened gestures (Flash > Select
+//                     Flash Character Template), which reads them back into it
 //       --keep DIR    write the inputs into DIR and keep them
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,7 +148,7 @@ size_t MarkerCount(const CPhonarcDocFlash& doc) {
 
 int main(int argc, char** argv) {
     long gestures = -1, words = -1, phonemes = -1;
-    bool import = false;
+    bool import = false, select = false;
     std::string keep;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -153,10 +156,11 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--words") == 0 && more) words = std::atol(argv[++i]);
         else if (std::strcmp(argv[i], "--phonemes") == 0 && more) phonemes = std::atol(argv[++i]);
         else if (std::strcmp(argv[i], "--import") == 0) import = true;
+        else if (std::strcmp(argv[i], "--select") == 0) select = true;
         else if (std::strcmp(argv[i], "--keep") == 0 && more) keep = argv[++i];
         else {
             std::fprintf(stderr, "usage: section_open_benchmark [--gestures N | --words N | --phonemes N] "
-                                 "[--import] [--keep DIR]\n");
+                                 "[--import] [--select] [--keep DIR]\n");
             return 2;
         }
     }
@@ -221,6 +225,22 @@ int main(int argc, char** argv) {
             prompts.files.push_back(opened.string());
             const std::string line = Timed([&] { doc.OnImportSyncMarkers(); }, times, "");
             return line + "imported, " + std::to_string(MarkerCount(doc)) + " markers";
+        });
+    }
+    if (select && phonemes < 0) {
+        InChild("Select Character", [&] {
+            CMemoryProfileStore profile;
+            CScriptedPrompts prompts;
+            answer_times times;
+            CPhonarcDocFlash doc(Host(profile, prompts, &times));
+            if (!doc.OnOpenDocument(opened.string())) return std::string("the results file did not open");
+            times.at.clear();
+            bool chosen = false;
+            std::ostringstream errors;
+            const std::string line = Timed(
+                [&] { chosen = doc.SelectCharacterTemplate((folder / "sample_character.swf").string(), errors); },
+                times, "");
+            return line + (chosen ? "chosen, " + std::to_string(MarkerCount(doc)) + " markers" : "not chosen");
         });
     }
     if (keep.empty()) fs::remove_all(folder);

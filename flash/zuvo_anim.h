@@ -73,7 +73,9 @@ public:
     // every few thousand records and while the gestures go into the list; when it asks to cancel,
     // false and no gesture of the section is added.
     bool read_gesture_section(std::istream& in, std::ostream& errors, CProgress* progress = nullptr);
-    void write_gesture_section(std::ostream& out) const;
+    // progress, when given, is asked every few thousand gestures; when it asks to cancel, the
+    // writing stops there.
+    void write_gesture_section(std::ostream& out, CProgress* progress = nullptr) const;
 
     // Automatic generation from a lip-sync track (the template must be set). The seeded form
     // makes the same gestures for the same seed; the other seeds from the clock. progress, when

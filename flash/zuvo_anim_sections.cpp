@@ -26,9 +26,11 @@ std::string Names(const std::string& gesture, const std::string& pose) { return 
 
 }  // namespace
 
-void FZuvoAnim::write_gesture_section(std::ostream& out) const {
+void FZuvoAnim::write_gesture_section(std::ostream& out, CProgress* progress) const {
     if (frame_rate_ > 0) out << "frame_rate " << frame_rate_ << '\n' << std::flush;
+    long written = 0;
     for (const FGesture& g : gestures_) {
+        if (progress && ++written % kRecordsPerProgressAsk == 0 && progress->Progress(0, 0)) return;
         if (g.tweens.empty()) {
             out << "gesture " << g.start << ' ' << g.end << ' ' << g.type << " 0 " << Names(g.gesture_name, g.pose_name)
                 << '\n'

@@ -343,16 +343,17 @@ bool CPhonarcDocFlash::SelectCharacterTemplate(const std::string& path, std::ost
 
     // The gestures keep their names; their clips are those of the new template, found as a
     // results file finds them (a gesture the template lacks keeps no clip).
-    std::stringstream gestures;
-    if (HasTemplate()) anim_.write_gesture_section(gestures);
-    else gestures << kept_gestures_;
     std::ostringstream stopped;
     {
-        // A long animation takes a while to read into the new template: under the dialog, whose
-        // Cancel leaves the document as it was, as a cancelled load does.
+        // A long animation takes a while to write and read into the new template: under the
+        // dialog, whose Cancel leaves the document as it was, as a cancelled load does.
         std::unique_ptr<document_progress> dialog;
         if (host().begin_progress) dialog = host().begin_progress("Loading character template...");
-        if (!ReadGestures(after, gestures, stopped, dialog.get())) {
+        cancel_watch watch(dialog.get());
+        std::stringstream gestures;
+        if (HasTemplate()) anim_.write_gesture_section(gestures, &watch);
+        else gestures << kept_gestures_;
+        if (watch.cancelled || !ReadGestures(after, gestures, stopped, &watch)) {
             WriteTemplateFaults(errors, path, {kSwfLoadCancelled});
             return false;
         }

@@ -412,6 +412,23 @@ TEST_F(FlashDocumentTest, LargeGestureSectionsAskTheDialogAndCancelChangesNothin
     EXPECT_FALSE(doc->IsModified());
     ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
     EXPECT_EQ(ReadFile(saved), before);
+
+    // Choosing the template again reads the document's gestures back into it, under the dialog.
+    fs::copy_file(dir_ / "import.txt", dir_ / "many.zuvo");
+    auto chosen = Open(dir_ / "many.zuvo");
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(chosen->OnSaveDocument(saved.string()));
+    const std::string opened = ReadFile(saved);
+    document_test::marker_count choosing(kRecords / 2);
+    counting = &choosing;
+    std::ostringstream errors;
+    EXPECT_FALSE(chosen->SelectCharacterTemplate(kTemplate.string(), errors));
+    counting = nullptr;
+    EXPECT_TRUE(choosing.Cancelled());
+    EXPECT_EQ(errors.str(), "Reading Character file " + kTemplate.string() + ": loading was cancelled\n");
+    EXPECT_FALSE(chosen->UpdateUndo().enabled);
+    ASSERT_TRUE(chosen->OnSaveDocument(saved.string()));
+    EXPECT_EQ(ReadFile(saved), opened);
     host_.begin_progress = nullptr;
 }
 
