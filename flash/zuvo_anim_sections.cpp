@@ -1,6 +1,9 @@
 // The gesture section of the results file; see zuvo_anim.h.
+#include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <new>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -19,6 +22,31 @@ std::string Trim(const std::string& s) {
     const size_t first = s.find_first_not_of(blanks);
     if (first == std::string::npos) return "";
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+// Lines of the section whose first word makes a gesture, counted from where the stream stands
+// and the stream put back there; 0 when it cannot go back. Asks progress as the reader does.
+size_t CountGestureLines(std::istream& in, CProgress* progress) {
+    const std::istream::pos_type at = in.tellg();
+    if (at == std::istream::pos_type(-1)) return 0;
+    std::streambuf* buf = in.rdbuf();
+    const auto eof = std::char_traits<char>::eof();
+    const auto blank = [](int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
+    size_t count = 0;
+    std::string word;
+    for (long lines = 1; buf->sgetc() != eof; ++lines) {
+        if (progress && lines % kRecordsPerProgressAsk == 0 && progress->Progress(0, 0)) break;
+        int c = buf->sgetc();
+        while (blank(c)) c = buf->snextc();
+        word.clear();
+        for (; c != eof && c != '\n' && !blank(c) && word.size() < 10; c = buf->snextc()) word.push_back(static_cast<char>(c));
+        if (word == "gesture" || word == "tween_end") ++count;
+        while (c != eof && c != '\n') c = buf->snextc();
+        if (c == '\n') buf->sbumpc();
+    }
+    in.clear();
+    in.seekg(at);
+    return in ? count : 0;
 }
 
 // "gesture|pose" as the file stores the two names.
@@ -50,9 +78,23 @@ void FZuvoAnim::write_gesture_section(std::ostream& out, CProgress* progress) co
 
 bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors, CProgress* progress) {
     std::vector<tween_gesture_marker> pending;
-    marker_spool<FGesture> read;
-    // What was read before an error stays, as the results file's own sections keep it.
-    const auto keep = [&](bool result) { return read.move_into(gestures_, progress) && result; };
+    // The list takes its room once, for the gestures counted ahead, and they are read straight
+    // into it: a list grown a gesture at a time moves all it holds at once when it doubles, and
+    // gathering them elsewhere first would write each twice.
+    const size_t before = gestures_.size();
+    const size_t ahead = CountGestureLines(in, progress);
+    try {
+        gestures_.reserve(before + ahead);
+    } catch (const std::bad_alloc&) {
+        // Counted wrong or too many to hold: the list grows as it reads, and reading says so.
+    } catch (const std::length_error&) {
+    }
+    // What was read before an error stays, as the results file's own sections keep it; a cancel
+    // takes back what was added.
+    const auto cancel = [&] {
+        gestures_.erase(gestures_.begin() + static_cast<std::ptrdiff_t>(before), gestures_.end());
+        return false;
+    };
     auto fail = [&](int line, const std::string& what) {
         errors << "Error: Line[" << line << "]: " << what << '\n' << std::flush;
         return false;
@@ -89,15 +131,15 @@ bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors, CPr
         return true;
     };
     for (int line = 1;; ++line) {
-        if (progress && line % kRecordsPerProgressAsk == 0 && progress->Progress(0, 0)) return false;
+        if (progress && line % kRecordsPerProgressAsk == 0 && progress->Progress(0, 0)) return cancel();
         std::string word;
-        if (!(in >> word)) return keep(true);
+        if (!(in >> word)) return true;
         FGesture g;
         uint32_t value_column = 0;
         if (word == "gesture" || word == "tween_end" || word == "tween") {
             if (!parse(g, value_column)) {
                 in.clear();
-                return keep(fail(line, "damaged '" + word + "' record"));
+                return fail(line, "damaged '" + word + "' record");
             }
             if (word == "tween") {
                 pending.emplace_back(g, value_column);
@@ -107,22 +149,22 @@ bool FZuvoAnim::read_gesture_section(std::istream& in, std::ostream& errors, CPr
                 g.tweens = std::move(pending);
                 pending.clear();
             }
-            read.push_back(std::move(g));
+            gestures_.push_back(std::move(g));
         } else if (word == "frame_rate") {
             int rate = 0;
             if (!(in >> rate)) {
                 in.clear();
-                return keep(fail(line, "damaged 'frame_rate' record"));
+                return fail(line, "damaged 'frame_rate' record");
             }
             frame_rate_ = rate;
         } else {
             // Words come without white space; an empty one ends the section quietly.
-            if (word.empty()) return keep(true);
+            if (word.empty()) return true;
             // Shown as its bytes: a terminal escape or an unseen mark in it would mislead.
             fail(line, "unrecognized marker '" + EscapeForMessage(word, 120) + "'");
             std::string skipped;
             std::getline(in, skipped);
-            return keep(false);
+            return false;
         }
     }
 }
