@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iterator>
+#include <unordered_set>
 
 #include "engine/api/progress.h"
 #include "flash/gesture_random.h"
@@ -518,36 +519,32 @@ bool FZuvoAnim::move_gesture(uint32_t id, int delta) {
 }
 
 fit_counts FZuvoAnim::fit_to_length(int length_ms) {
-    gesture_marker_list fitted = gestures_;
-    const fit_counts fit = fit_gestures(fitted, length_ms);
-    if (fit.cut == 0 && fit.dropped == 0) return fit;
+    // Fitted in place: only gestures reaching outside the span change, and a copy of a long
+    // animation would cost as much as reading it. The ids of those are noted first, so that a
+    // tween that was cut and then lost a neighbour counts as left out, not cut.
+    const auto within = [length_ms](const marker_base& m) { return m.start >= 0 && m.end <= length_ms; };
+    std::unordered_set<uint32_t> outside;
+    for (const FGesture& g : gestures_)
+        if (!within(g) || !std::all_of(g.tweens.begin(), g.tweens.end(), within)) outside.insert(g.id);
+    if (outside.empty()) return {};
+    fit_counts counts = fit_gestures(gestures_, length_ms);
+    if (counts.cut == 0 && counts.dropped == 0) return counts;
     // The fit only shortens or leaves out what reaches before 0 or past the end, so only the
     // head and the tail can hold a tween that lost a gesture it joins; a tween further in stays
     // as the file gave it.
-    while (!fitted.empty() && is_tween(fitted.back())) fitted.pop_back();
-    if (!fitted.empty()) fitted.back().tween_out_clip = -1;
-    const auto head = std::find_if(fitted.begin(), fitted.end(), [](const FGesture& g) { return !is_tween(g); });
-    fitted.erase(fitted.begin(), head);
-    if (!fitted.empty()) fitted.front().tween_in_clip = -1;
-    // Counted on what is left, in the same order: a tween that was cut and then lost a neighbour
-    // is left out, not cut.
-    const auto same_times = [](const FGesture& a, const FGesture& b) {
-        if (a.start != b.start || a.end != b.end || a.tweens.size() != b.tweens.size()) return false;
-        for (size_t i = 0; i < a.tweens.size(); ++i)
-            if (a.tweens[i].start != b.tweens[i].start || a.tweens[i].end != b.tweens[i].end) return false;
-        return true;
+    const auto lose = [&](const FGesture& g) {
+        ++counts.dropped;
+        if (outside.count(g.id) != 0) --counts.cut;
     };
-    fit_counts counts;
-    size_t kept = 0;
-    for (const FGesture& g : gestures_) {
-        if (kept < fitted.size() && fitted[kept].id == g.id) {
-            if (!same_times(g, fitted[kept])) ++counts.cut;
-            ++kept;
-        } else {
-            ++counts.dropped;
-        }
+    while (!gestures_.empty() && is_tween(gestures_.back())) {
+        lose(gestures_.back());
+        gestures_.pop_back();
     }
-    gestures_ = std::move(fitted);
+    if (!gestures_.empty()) gestures_.back().tween_out_clip = -1;
+    const auto head = std::find_if(gestures_.begin(), gestures_.end(), [](const FGesture& g) { return !is_tween(g); });
+    std::for_each(gestures_.begin(), head, lose);
+    gestures_.erase(gestures_.begin(), head);
+    if (!gestures_.empty()) gestures_.front().tween_in_clip = -1;
     return counts;
 }
 

@@ -29,6 +29,9 @@ public:
     FZuvoAnim() = default;
     FZuvoAnim(const FZuvoAnim&) = default;
     FZuvoAnim& operator=(const FZuvoAnim&) = default;
+    // An animation just read, or a state taken over by the document, moves its gestures.
+    FZuvoAnim(FZuvoAnim&&) noexcept = default;
+    FZuvoAnim& operator=(FZuvoAnim&&) noexcept = default;
     virtual ~FZuvoAnim() = default;
 
     // Removes the gesture with that marker id and the tweens left without both neighbours; false
@@ -68,9 +71,13 @@ public:
     // "gesture" line, or one "tween" line per step and its "tween_end" line. Reading appends to
     // the gestures until the end of the stream; an unknown keyword or a damaged record is reported
     // to errors and stops it with false (what was read stays). A gesture or step that ends before
-    // it starts is left out (a gesture with its steps) with a warning in errors, and reading goes on.
-    bool read_gesture_section(std::istream& in, std::ostream& errors);
-    void write_gesture_section(std::ostream& out) const;
+    // it starts is left out (a gesture with its steps) with a warning in errors, and reading goes
+    // on. progress, when given, is asked every few thousand records and while the gestures go
+    // into the list; when it asks to cancel, false and no gesture of the section is added.
+    bool read_gesture_section(std::istream& in, std::ostream& errors, CProgress* progress = nullptr);
+    // progress, when given, is asked every few thousand gestures; when it asks to cancel, the
+    // writing stops there.
+    void write_gesture_section(std::ostream& out, CProgress* progress = nullptr) const;
 
     // Automatic generation from a lip-sync track (the template must be set). The seeded form
     // makes the same gestures for the same seed; the other seeds from the clock. progress, when

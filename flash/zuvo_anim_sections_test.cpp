@@ -6,6 +6,8 @@
 
 #include "flash/char_test_support.h"
 #include "flash/zuvo_anim.h"
+#include "model/marker_count_test_support.h"
+#include "model/marker_spool.h"
 
 namespace {
 
@@ -120,6 +122,29 @@ TEST_F(GestureSectionTest, NamesWithoutBarOrPose) {
     EXPECT_EQ(l[1].clip_index, 3);
     EXPECT_EQ(l[2].gesture_name, "nod");
     EXPECT_EQ(l[2].pose_name, "");
+}
+
+// The section may come from text in memory (a template chosen again reads the animation back):
+// the reader asks the progress dialog every few thousand records, and a cancel ends it with no
+// gesture of the section added.
+TEST_F(GestureSectionTest, ReaderAsksProgressEveryFewThousandRecordsAndACancelAddsNothing) {
+    constexpr int kRecords = 20000;
+    std::string text = "frame_rate 24\n";
+    for (int i = 0; i < kRecords; ++i)
+        text += i % 2 ? "gesture 0 10 128 0 wave|idle\n" : "tween 0 5 16 3 wave|idle\ntween_end 0 10 16 0 wave|idle\n";
+    anim.get_gestures()->push_back(Named(128, 0, 100, "idle", "wave"));
+    for (uint32_t cancel_after : {0u, static_cast<uint32_t>(kRecords / 2)}) {
+        SCOPED_TRACE(cancel_after);
+        FZuvoAnim read = anim;
+        std::istringstream in(text);
+        std::ostringstream errors;
+        marker_count_progress progress(cancel_after);
+        EXPECT_EQ(read.read_gesture_section(in, errors, &progress), cancel_after == 0);
+        // A tween record makes its step as well as the gesture it is read as.
+        EXPECT_LE(progress.MostBetweenQuestions(), static_cast<uint32_t>(2 * kRecordsPerProgressAsk));
+        EXPECT_EQ(read.get_gestures()->size(), cancel_after == 0 ? 1u + kRecords : 1u);
+        EXPECT_EQ(errors.str(), "");
+    }
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ class marker_list : public std::vector<M> {
 public:
     using std::vector<M>::vector;
     using std::vector<M>::erase;
+    marker_list() = default;
+    marker_list(const marker_list&) = default;
+    marker_list& operator=(const marker_list&) = default;
+    // A list handed on (a file just read, an animation taken over) moves its markers: a copy of
+    // a million gestures costs as much time and memory as reading them.
+    marker_list(marker_list&&) noexcept = default;
+    marker_list& operator=(marker_list&&) noexcept = default;
     virtual ~marker_list() = default;
 
     // s = e = -1 empties the list; otherwise every marker overlapping [s, e] goes.

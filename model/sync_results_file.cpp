@@ -13,6 +13,7 @@
 #include "engine/util/file_utils.h"
 #include "engine/util/number_text.h"
 #include "engine/util/string_utils.h"
+#include "model/marker_spool.h"
 #include "model/phoneme_codes.h"
 #include "platform/safe_save.h"
 
@@ -150,7 +151,8 @@ std::string escape_script(const std::string& text) {
 // Reads the records of one file. Every failure reports one error line and makes the caller stop.
 class record_reader {
 public:
-    record_reader(std::istream& in, std::ostream& errors) : in_(in), errors_(errors) {}
+    record_reader(std::istream& in, std::ostream& errors, CProgress* progress)
+        : in_(in), errors_(errors), progress_(progress) {}
 
     void error(const std::string& message) {
         errors_ << "Error: Line[" << std::to_string(record_) << "]: " << message << '\n';
@@ -268,8 +270,25 @@ private:
         return true;
     }
 
+    // Moves what was read into the track's lists; false when progress asked to cancel.
+    bool move_into(app_sync_results& track) {
+        return phonemes_.move_into(track.phonemes, progress_) && words_.move_into(track.words, progress_) &&
+               punctuation_.move_into(track.punctuation, progress_) &&
+               xml_events_.move_into(track.xml_events, progress_) && gestures_.move_into(track.gestures, progress_) &&
+               articulation_.move_into(track.articulation, progress_) && envelope_.move_into(track.envelope, progress_);
+    }
+
     std::istream& in_;
     std::ostream& errors_;
+    CProgress* progress_;
+    bool cancelled_ = false;
+    marker_spool<phn_marker> phonemes_;
+    marker_spool<og_marker> words_;
+    marker_spool<og_marker> punctuation_;
+    marker_spool<og_marker> xml_events_;
+    marker_spool<FGesture> gestures_;
+    marker_spool<art_marker> articulation_;
+    marker_spool<phn_env_marker> envelope_;
     int record_ = 1;
     std::string keyword_;
     long last_phoneme_ = -1;
@@ -280,6 +299,11 @@ private:
 bool record_reader::read_all(sync_results_file& file) {
     bool ok = true, stop = false;
     while (!stop && ok && in_.good()) {
+        // Text already in memory asks nothing as it is read; the reader asks itself.
+        if (progress_ && record_ % kRecordsPerProgressAsk == 0 && progress_->Progress(0, 0)) {
+            cancelled_ = true;
+            break;
+        }
         std::string raw;
         keyword_.clear();
         if (!token(raw)) {
@@ -292,6 +316,9 @@ bool record_reader::read_all(sync_results_file& file) {
         ok = read_record(file, stop);
         ++record_;
     }
+    // What was read before an error stays, as it always has; a cancelled read is dropped whole by
+    // its caller.
+    if (cancelled_ || !move_into(file.results)) return false;
     reversed_.report(file.warnings, ": left out");
     unknown_code_.report(file.warnings, ": kept as written");
     if (ok && !stop)
@@ -300,7 +327,6 @@ bool record_reader::read_all(sync_results_file& file) {
 }
 
 bool record_reader::read_record(sync_results_file& file, bool& stop) {
-    app_sync_results& track = file.results;
     std::string kw = keyword_;
     ToLowerInPlace(kw);
     // A keyword ending in '%' carries its text escaped; kw is then the plain keyword.
@@ -329,7 +355,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             std::memcpy(key.pairs[i].code, code.c_str(), code.size() + 1);
             if (!number(key.pairs[i].weight)) return false;
         }
-        if (sound_span(file, key.start, key.end, true)) track.articulation.emplace_back(key);
+        if (sound_span(file, key.start, key.end, true)) articulation_.push_back(art_marker(key));
         return true;
     }
     if (kw == "phn_env") {
@@ -345,7 +371,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
                 label.clear();
             } else if (label.empty() || label.size() > 2) {
                 error("Incorrect or empty phoneme label '" + shown(label) + "'");
-                if (sound_span(file, env.start, env.end, true)) track.envelope.push_back(env);
+                if (sound_span(file, env.start, env.end, true)) envelope_.push_back(std::move(env));
                 return false;
             }
         }
@@ -363,7 +389,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             if (!number(time) || !number(value)) return false;
             env.points.emplace_back(env.start, time, value);
         }
-        if (sound_span(file, env.start, env.end, true)) track.envelope.push_back(env);
+        if (sound_span(file, env.start, env.end, true)) envelope_.push_back(std::move(env));
         return true;
     }
     if (kw == "phn") {
@@ -379,8 +405,8 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
         const bool good_label = esc || label == kEmptyLabel || (!label.empty() && label.size() <= 2);
         if (!esc && good_label && label != kEmptyLabel) p.label = label;
         if (sound_span(file, p.start, p.end)) {
-            track.phonemes.push_back(p);
-            last_phoneme_ = static_cast<long>(track.phonemes.size()) - 1;
+            phonemes_.push_back(std::move(p));
+            last_phoneme_ = static_cast<long>(phonemes_.size()) - 1;
         } else {
             last_phoneme_ = -1;  // its energy lines go with it
         }
@@ -398,8 +424,8 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
         int start, end;
         float value;
         if (!number(start) || !number(end) || !number(value)) return false;
-        if (last_phoneme_ >= 0 && last_phoneme_ < static_cast<long>(track.phonemes.size()))
-            track.phonemes[last_phoneme_].add_energy(value, start, end);
+        if (last_phoneme_ >= 0 && last_phoneme_ < static_cast<long>(phonemes_.size()))
+            phonemes_[static_cast<size_t>(last_phoneme_)].add_energy(value, start, end);
         return true;
     }
     if (kw == "word" || kw == "punct" || kw == "xml") {
@@ -411,11 +437,11 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
         og_marker m(start, end, "");
         m.label = esc ? text : trim(text);
         if (kw == "word")
-            track.words.push_back(m);
+            words_.push_back(std::move(m));
         else if (kw == "punct")
-            track.punctuation.push_back(m);
+            punctuation_.push_back(std::move(m));
         else
-            track.xml_events.push_back(m);
+            xml_events_.push_back(std::move(m));
         return true;
     }
     if (kw == "gest") {
@@ -434,7 +460,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
                 return false;
             }
             g.update_label();
-            if (sound_span(file, g.start, g.end)) track.gestures.push_back(g);
+            if (sound_span(file, g.start, g.end)) gestures_.push_back(std::move(g));
             return true;
         }
         if (!rest_of_line(text)) return false;
@@ -447,7 +473,7 @@ bool record_reader::read_record(sync_results_file& file, bool& stop) {
             g.pose_name = text.substr(bar + 1);
         }
         g.update_label();
-        if (sound_span(file, g.start, g.end)) track.gestures.push_back(g);
+        if (sound_span(file, g.start, g.end)) gestures_.push_back(std::move(g));
         return true;
     }
     if (kw == "audio" || kw == "text_file") {
@@ -615,11 +641,11 @@ std::string NotResultsTextReason(std::string_view head) {
     return "";
 }
 
-bool sync_results_file::read(std::istream& in, std::ostream& errors) {
+bool sync_results_file::read(std::istream& in, std::ostream& errors, CProgress* progress) {
     // Numbers are read with '.' and without grouping whatever locale the stream has.
     ClassicNumbersScope classic(in);
     warnings.clear();
-    record_reader reader(in, errors);
+    record_reader reader(in, errors, progress);
     return reader.read_all(*this);
 }
 

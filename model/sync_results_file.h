@@ -13,6 +13,8 @@
 
 #include "model/app_sync_results.h"
 
+class CProgress;
+
 // Bits of the writer's flags.
 enum sync_write_flags : uint32_t {
     kWriteHeader = 0x001,           // version, and the audio and text-file paths when not empty
@@ -82,7 +84,10 @@ public:
     // "Error: Line[n]: message" and ends reading with false; what was read before it stays.
     // A file that ends without "end_markers" still reads, with a note in warnings that it may
     // have been cut short.
-    virtual bool read(std::istream& in, std::ostream& errors);
+    // progress, when given, is asked every few thousand records whether to cancel (text in memory
+    // asks nothing as it is read), and while the markers go into their lists; when it asks to,
+    // reading ends with false and what was read is not in the track.
+    virtual bool read(std::istream& in, std::ostream& errors, CProgress* progress = nullptr);
     // Writes the records chosen by flags (sync_write_flags) in start-time order and always
     // "end_markers"; the second argument is not used. Every marker the track can hold is written
     // so that read gives it back: a label the plain records can't carry (a phoneme label longer

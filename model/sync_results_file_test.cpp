@@ -11,6 +11,8 @@
 #include <string>
 
 #include "engine/util/comma_locale_test_support.h"
+#include "model/marker_count_test_support.h"
+#include "model/marker_spool.h"
 #include "model/sync_results_file.h"
 
 namespace {
@@ -621,6 +623,32 @@ TEST(ResultsFile, ReaderNotesTheRecordsThatReachFurthest) {
     EXPECT_EQ(r.file.reach.earliest_start_line, 2);
     EXPECT_EQ(r.file.reach.latest_end, 900);
     EXPECT_EQ(r.file.reach.latest_end_line, 4);
+}
+
+// Text already in memory asks nothing as it is read: the reader asks the progress dialog every
+// few thousand records of any section, and a cancel ends reading with nothing added to the track.
+TEST(ResultsFile, ReaderAsksProgressEveryFewThousandRecordsAndACancelAddsNothing) {
+    constexpr int kRecords = 10000;
+    for (const char* record : {"word 0 10 x", "punct 0 10 .", "xml 0 10 <x/>", "phn 0 10 50 AA", "gest 0 10 8 nod|idle",
+                               "phn_vis 0 10 1 AA 1", "phn_env 0 10 AA 0"}) {
+        SCOPED_TRACE(record);
+        std::string text;
+        for (int i = 0; i < kRecords; ++i) text += std::string(record) + "\n";
+        for (uint32_t cancel_after : {0u, static_cast<uint32_t>(kRecords / 2)}) {
+            sync_results_file file;
+            std::istringstream in(text + "end_markers\n");
+            std::ostringstream errors;
+            marker_count_progress progress(cancel_after);
+            const bool read = file.read(in, errors, &progress);
+            EXPECT_LE(progress.MostBetweenQuestions(), static_cast<uint32_t>(kRecordsPerProgressAsk));
+            const app_sync_results& t = file.results;
+            const size_t markers = t.phonemes.size() + t.words.size() + t.punctuation.size() + t.xml_events.size() +
+                                   t.gestures.size() + t.articulation.size() + t.envelope.size();
+            EXPECT_EQ(read, cancel_after == 0);
+            EXPECT_EQ(markers, cancel_after == 0 ? static_cast<size_t>(kRecords) : 0u);
+            EXPECT_EQ(errors.str(), "");
+        }
+    }
 }
 
 TEST(ResultsFile, FileWithoutItsEndReadsWithAWarning) {

@@ -25,6 +25,7 @@
 #include "engine/util/error_codes.h"
 #include "engine/util/file_utils.h"
 #include "engine/util/string_utils.h"
+#include "model/marker_spool.h"
 #include "platform/fp_guard.h"
 #include "platform/ordinary_file.h"
 
@@ -65,24 +66,6 @@ std::string Seconds(long long ms) {
                   magnitude % 1000);
     return text;
 }
-
-// Remembers whether the user cancelled: a cancelled load returns success with an empty stream.
-class cancel_watch : public CProgress {
-public:
-    explicit cancel_watch(CProgress* inner) : inner_(inner) {}
-    void SetStatusText(const char* text) override {
-        if (inner_) inner_->SetStatusText(text);
-    }
-    bool Progress(int done, int total) override {
-        const bool cancel = inner_ && inner_->Progress(done, total);
-        if (cancel) cancelled = true;
-        return cancel;
-    }
-    bool cancelled = false;
-
-private:
-    CProgress* inner_;
-};
 
 // The reader's first error line without its "Error: " (it names the line and the reason); a long
 // reason, such as a keyword of raw bytes, is cut short for a message box.
@@ -171,9 +154,6 @@ private:
     bool cancelled_ = false;
     char buffer_[1 << 16];
 };
-
-template <class L>
-bool TrimList(L* list, CProgress* progress);
 
 }  // namespace
 
@@ -357,8 +337,10 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
     if (fd < 0) return true;
     std::unique_ptr<document_progress> dialog;
     if (host.begin_progress) dialog = host.begin_progress("Opening file...");
-    file_read_buf buf(fd, dialog.get());
+    cancel_watch watch(dialog.get());
+    file_read_buf buf(fd, &watch);
     phn_records records(&buf);
+    marker_spool<phn_marker> read;
     const int length_ms = RecordingLengthMs(audio);
     fit_counts counts;
     marker_reach reach;
@@ -366,7 +348,10 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
     std::string first_reversed;
     int start = 0, end = 0, line = 0;
     std::string label;
-    while (records.next(&start, &end, &label, &line, kMaxPhnLabel)) {
+    // Short lines put thousands of records in one block of the file: the dialog is asked by
+    // records too.
+    for (long records_read = 1; records.next(&start, &end, &label, &line, kMaxPhnLabel); ++records_read) {
+        if (records_read % kRecordsPerProgressAsk == 0 && watch.Progress(0, 0)) break;
         if (end < start) {
             if (reversed++ == 0)
                 first_reversed = "Line[" + std::to_string(line) + "]: phoneme ends at sample " + std::to_string(end) +
@@ -382,12 +367,9 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
             continue;
         }
         if (outcome == fit_outcome::cut) ++counts.cut;
-        phonemes->push_back(std::move(m));
+        read.push_back(std::move(m));
     }
-    if (buf.cancelled()) {
-        phonemes->clear();
-        return false;
-    }
+    if (watch.cancelled) return false;
     std::string lines;
     // Named as the results reader names the record it stopped at: the phonemes after it are lost.
     if (!records.stopped().empty())
@@ -400,7 +382,7 @@ bool ReadPhonemeFile(const std::string& audio_path, CMemoryPCMStream* audio, con
     }
     lines += FitWarning({counts, reach}, length_ms);
     if (!lines.empty()) report->push_back(path + ":\n" + lines);
-    if (!TrimList(phonemes, dialog.get())) {
+    if (!read.move_into(*phonemes, &watch)) {
         phonemes->clear();
         return false;
     }
@@ -495,31 +477,6 @@ std::string ReadScript(const std::string& path, std::string* tried, std::vector<
     return "";
 }
 
-// Gives a list no more room than its markers take, moving them over in steps that each ask the
-// dialog whether to cancel: the fresh memory for a million markers takes a while to touch.
-template <class L>
-bool TrimList(L* list, CProgress* progress) {
-    if (list->capacity() == list->size()) return true;
-    constexpr size_t kStep = size_t{1} << 16;
-    L exact;
-    exact.reserve(list->size());
-    for (size_t at = 0; at < list->size(); at += kStep) {
-        if (progress && progress->Progress(1000, 1000)) return false;
-        const size_t end = std::min(list->size(), at + kStep);
-        std::move(list->begin() + at, list->begin() + end, std::back_inserter(exact));
-    }
-    list->swap(exact);
-    return true;
-}
-
-// The lists as long as they are, not as the reader grew them; false when the user cancelled.
-bool TrimTrackLists(app_sync_results* t, CProgress* progress) {
-    return TrimList(&t->phonemes, progress) && TrimList(&t->words, progress) &&
-           TrimList(&t->punctuation, progress) && TrimList(&t->xml_events, progress) &&
-           TrimList(&t->gestures, progress) && TrimList(&t->articulation, progress) &&
-           TrimList(&t->envelope, progress);
-}
-
 // Everything but the reader's report, which the caller writes however this ends.
 bool OpenInto(const document_opener& opener, opened_document* opened, std::string* reader_report) {
     const std::string& path = opened->path;
@@ -533,8 +490,6 @@ bool OpenInto(const document_opener& opener, opened_document* opened, std::strin
             std::unique_ptr<document_progress> dialog;
             if (opener.host->begin_progress) dialog = opener.host->begin_progress("Opening file...");
             read = ReadSyncResultsFile(path, opener.read_results, &file, dialog.get());
-            if (!read.cancelled && read.read && !TrimTrackLists(&file.results, dialog.get()))
-                read.cancelled = true;
         }
         if (read.cancelled) return false;
         *reader_report = read.report;
@@ -635,6 +590,13 @@ std::vector<std::string> AudioPathCandidates(const std::string& audio_path, cons
     return out;
 }
 
+bool cancel_watch::Progress(int done, int total) {
+    // The dialog answers a cancel once; every later question of the same work hears it too.
+    if (cancelled) return true;
+    cancelled = inner_ && inner_->Progress(done, total);
+    return cancelled;
+}
+
 // ---- the recording ----
 
 loaded_audio LoadAudio(const document_host& host, const std::string& path) {
@@ -711,7 +673,9 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
         return result;
     }
     result.opened = true;
-    file_read_buf buf(fd, progress);
+    // The stream and the readers ask the same dialog: a cancel either of them hears ends both.
+    cancel_watch watch(progress);
+    file_read_buf buf(fd, &watch);
     std::istream in(&buf);
     std::error_code ec;
     file->folder = fs::absolute(path, ec).parent_path().string();
@@ -733,11 +697,11 @@ results_read ReadSyncResultsFile(const std::string& path, const results_reader& 
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::replace(text.begin(), text.end(), '\r', '\n');
         std::istringstream lines(std::move(text));
-        result.read = reader(*file, lines, errors);
+        result.read = reader(*file, lines, errors, &watch);
     } else {
-        result.read = reader(*file, in, errors);
+        result.read = reader(*file, in, errors, &watch);
     }
-    if (buf.cancelled()) {
+    if (watch.cancelled) {
         result.read = false;
         result.cancelled = true;
         return result;

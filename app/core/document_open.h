@@ -22,6 +22,21 @@ void DestroyMemoryPCMStream(CMemoryPCMStream* stream);
 using pcm_stream_guard = engine_guard<CMemoryPCMStream, DestroyMemoryPCMStream>;
 using pcm_range_guard = engine_guard<CMemoryPCMRangeStream, DestroyMemoryPCMRangeStream>;
 
+// Remembers whether the user cancelled, for work that asks the dialog from several places (a
+// stream and its reader, a load that returns success with an empty stream when cancelled).
+class cancel_watch : public CProgress {
+public:
+    explicit cancel_watch(CProgress* inner) : inner_(inner) {}
+    void SetStatusText(const char* text) override {
+        if (inner_) inner_->SetStatusText(text);
+    }
+    bool Progress(int done, int total) override;
+    bool cancelled = false;
+
+private:
+    CProgress* inner_;
+};
+
 // ---- file names ----
 bool IsResultsPath(const std::string& path);
 // The extension from the last '.' of the file name, or "".
@@ -47,8 +62,11 @@ struct loaded_audio {
 loaded_audio LoadAudio(const document_host& host, const std::string& path);
 
 // ---- the results file ----
-// Reads a results file's text; a derived document reads sections of its own.
-using results_reader = std::function<bool(sync_results_file& file, std::istream& in, std::ostream& errors)>;
+// Reads a results file's text; a derived document reads sections of its own. progress is asked
+// as the records are read and go into their lists (sync_results_file::read); when it asks to
+// cancel, what was read is dropped.
+using results_reader =
+    std::function<bool(sync_results_file& file, std::istream& in, std::ostream& errors, CProgress* progress)>;
 // Builds the articulation keys of a track with the document's articulator, telling progress (when
 // given) how far it got; false when the user cancelled.
 using track_articulator = std::function<bool(app_sync_results* track, CProgress* progress)>;
@@ -96,7 +114,7 @@ marker_reach GestureReach(const gesture_marker_list& gestures);
 // changed none of the user's markers (keys and envelopes the program made are fitted unsaid).
 std::string FitWarning(const marker_fit& fit, int length_ms);
 
-// Exchanges the two tracks' lists without copying a marker: the marker lists copy when moved.
+// Exchanges the two tracks' lists without copying a marker.
 void SwapTrackLists(app_sync_results& a, app_sync_results& b);
 
 // ---- opening ----

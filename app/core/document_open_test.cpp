@@ -42,9 +42,8 @@ protected:
     document_opener Opener() {
         document_opener opener;
         opener.host = &host_;
-        opener.read_results = [](sync_results_file& file, std::istream& in, std::ostream& errors) {
-            return file.read(in, errors);
-        };
+        opener.read_results = [](sync_results_file& file, std::istream& in, std::ostream& errors,
+                                 CProgress* progress) { return file.read(in, errors, progress); };
         opener.articulate = [this](app_sync_results* track, CProgress*) {
             articulated_.push_back(track->phonemes.size());
             return true;

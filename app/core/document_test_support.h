@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -18,6 +21,7 @@
 #include "app/core/prompts.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "flash/gesture_generation.h"
+#include "model/marker_base.h"
 
 namespace document_test {
 
@@ -110,6 +114,55 @@ private:
 
 // A document host over a profile store and scripted prompts, the captured log installed, and a
 // folder of its own that goes with the test.
+// Counts the work between the progress dialog's questions by the markers made (reading a record
+// makes one), across every dialog a command opens; cancels once cancel_after markers were made
+// (never when 0). Use Host() as the host's begin_progress.
+class marker_count {
+public:
+    explicit marker_count(uint32_t cancel_after = 0) : cancel_after_(cancel_after) {}
+    std::function<std::unique_ptr<document_progress>(const std::string&)> Host() {
+        return [this](const std::string&) -> std::unique_ptr<document_progress> {
+            return std::make_unique<asker>(this);
+        };
+    }
+    // Most markers made between two questions, or before the first or after the last (the
+    // command's end is now).
+    uint32_t MostBetweenQuestions() {
+        Note();
+        return most_;
+    }
+    uint32_t Made() const { return last_marker_id() - start_; }
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    class asker : public document_progress {
+    public:
+        explicit asker(marker_count* count) : count_(count) {}
+        void SetStatusText(const char*) override {}
+        bool Progress(int, int) override { return count_->Ask(); }
+
+    private:
+        marker_count* count_;
+    };
+    void Note() {
+        const uint32_t now = last_marker_id();
+        most_ = std::max(most_, now - last_);
+        last_ = now;
+    }
+    // Answers a cancel once, as the dialog does.
+    bool Ask() {
+        Note();
+        if (cancelled_ || cancel_after_ == 0 || Made() < cancel_after_) return false;
+        cancelled_ = true;
+        return true;
+    }
+    uint32_t start_ = last_marker_id();
+    uint32_t last_ = start_;
+    uint32_t most_ = 0;
+    uint32_t cancel_after_;
+    bool cancelled_ = false;
+};
+
 class DocumentFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -56,8 +56,8 @@ CPhonarcDoc::~CPhonarcDoc() { undo_.Unregister(this); }
 
 IArticulator* CPhonarcDoc::articulator() const { return articulator_.get(); }
 
-bool CPhonarcDoc::ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) {
-    return file.read(in, errors);
+bool CPhonarcDoc::ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors, CProgress* progress) {
+    return file.read(in, errors, progress);
 }
 
 bool CPhonarcDoc::WriteExtraSections(int, int, std::ostream&) { return true; }
@@ -146,6 +146,56 @@ void CPhonarcDoc::CommitTrackEdit(const std::string& name, const app_sync_result
     }
 }
 
+namespace {
+
+// One undoable step between two tracks that holds the one the document does not: the new track
+// until it is done, then the old one.
+class track_exchange_action : public CAction {
+public:
+    track_exchange_action(const std::string& name, CPhonarcDoc* document, app_sync_results&& other, int index)
+        : CAction(static_cast<sync_track_target*>(document), 0, true),
+          document_(document),
+          other_(std::move(other)),
+          index_(index) {
+        SetName(name);
+    }
+    void Do() override {
+        CAction::Do();
+        document_->ExchangeTrackResults(other_, index_);
+    }
+    void Undo() override {
+        CAction::Undo();
+        document_->ExchangeTrackResults(other_, index_);
+    }
+    void Redo() override {
+        CAction::Redo();
+        document_->ExchangeTrackResults(other_, index_);
+    }
+
+private:
+    CPhonarcDoc* document_;
+    app_sync_results other_;
+    int index_;
+};
+
+}  // namespace
+
+void CPhonarcDoc::CommitTrackReplacement(const std::string& name, app_sync_results&& new_track, int index,
+                                         multi_action* group) {
+    auto* action = new track_exchange_action(name, this, std::move(new_track), index);
+    if (group) {
+        group->Add(action);
+        group->Do();
+    } else {
+        action->Do();  // the history takes the action over
+    }
+}
+
+void CPhonarcDoc::ExchangeTrackResults(app_sync_results& record, int index) {
+    SwapTrackLists(tracks_[index], record);
+    UpdateViewResults();
+}
+
 void CPhonarcDoc::ApplyRecognitionTrack(const std::string& name, const app_sync_results& fresh,
                                          bool keep_text_markers, int aligned_start, int aligned_end,
                                          multi_action* group, const app_sync_results* placed,
@@ -225,9 +275,8 @@ bool CPhonarcDoc::SetAudioSamples(const CMemoryPCMStream& samples) {
 document_opener CPhonarcDoc::Opener() {
     document_opener opener;
     opener.host = &host_;
-    opener.read_results = [this](sync_results_file& file, std::istream& in, std::ostream& errors) {
-        return ReadResults(file, in, errors);
-    };
+    opener.read_results = [this](sync_results_file& file, std::istream& in, std::ostream& errors,
+                                 CProgress* progress) { return ReadResults(file, in, errors, progress); };
     opener.articulate = [this](app_sync_results* track, CProgress* progress) {
         return RecomputeArticulation(track, progress);
     };
@@ -239,6 +288,7 @@ bool CPhonarcDoc::OnOpenDocument(const std::string& path) {
     opened_from_results_ = false;
     if (IsResultsPath(path)) tracks_[GetRecognitionTrack()].clear_all();
     opened_document opened = OpenDocumentFile(path, Opener());
+    FinishOpenSections(opened.ok);
     if (!opened.ok) {
         for (const std::string& text : opened.report) LogText(text);
         if (!opened.failure.empty()) ShowMessage(opened.failure);
@@ -335,9 +385,10 @@ void CPhonarcDoc::OnImportSyncMarkers() {
     if (!chosen) return;
     document_opener opener = Opener();
     std::unique_ptr<sections_action> sections;
-    opener.read_results = [this, &sections](sync_results_file& f, std::istream& in, std::ostream& errors) {
-        const bool read = CPhonarcDoc::ReadResults(f, in, errors);
-        sections = ReadImportedSections(f, in, errors);
+    opener.read_results = [this, &sections](sync_results_file& f, std::istream& in, std::ostream& errors,
+                                            CProgress* progress) {
+        const bool read = CPhonarcDoc::ReadResults(f, in, errors, progress);
+        sections = ReadImportedSections(f, in, errors, progress);
         return read;
     };
     // What the file brings beside the track is fitted in its step; the document's own is not touched.
@@ -397,7 +448,7 @@ void CPhonarcDoc::OnImportSyncMarkers() {
         group = new multi_action("Import", this);
         group->Add(sections.release());
     }
-    CommitTrackEdit("Import", file.results, GetRecognitionTrack(), -1, -1, group);
+    CommitTrackReplacement("Import", std::move(file.results), GetRecognitionTrack(), group);
     if (read.read) return;
     ShowMessage("Sorry, " + *chosen + " could not be read to the end" + stopped +
                 "\n\nThe markers read before that line were imported. Edit > Undo Import gives back the markers "

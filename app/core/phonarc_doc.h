@@ -54,13 +54,20 @@ public:
     CPhonarcDoc& operator=(const CPhonarcDoc&) = delete;
 
     // ---- results-file sections a derived document extends ----
-    virtual bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors);
+    // progress (may be null) is asked while the sections are read; when it asks to cancel,
+    // nothing read is used. A derived document holds its own sections read by an open until the
+    // open ends (FinishOpenSections).
+    virtual bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors,
+                             CProgress* progress = nullptr);
     // Import reads the base results and then this: the derived document's sections as the change
     // they make, which joins the Import's undo step (null: nothing changes).
     virtual std::unique_ptr<sections_action> ReadImportedSections(const sync_results_file&, std::istream&,
-                                                                  std::ostream&) {
+                                                                  std::ostream&, CProgress*) {
         return nullptr;
     }
+    // An open ended: the sections its reading held are taken over when it opened, else dropped,
+    // so an open that was cancelled or failed changes nothing.
+    virtual void FinishOpenSections(bool opened) { (void)opened; }
     // Appends the derived document's sections after the base results; false when they could not
     // be written.
     virtual bool WriteExtraSections(int unused, int flags, std::ostream& out);
@@ -104,6 +111,13 @@ public:
     // joins it and the group is done.
     void CommitTrackEdit(const std::string& name, const app_sync_results& new_track, int index, int start, int end,
                          multi_action* group = nullptr);
+    // The track becomes new_track as one undoable step, with no articulation redone. The step
+    // exchanges the tracks on each Do, Undo and Redo, so a long track read from a file is never
+    // copied.
+    void CommitTrackReplacement(const std::string& name, app_sync_results&& new_track, int index,
+                                multi_action* group = nullptr);
+    // Gives the document's track at index for record and takes record in its place.
+    void ExchangeTrackResults(app_sync_results& record, int index);
     // The finished track of a recognition run (phonemes, text markers, articulation keys) merged
     // into the recognition track as one undoable step; nothing is generated again here. Unless
     // keep_text_markers, the run's punctuation and markup events merge over their own extent, and

@@ -22,6 +22,7 @@
 #include "engine/util/file_utils.h"
 #include "flash/gesture_generation.h"
 #include "flash/gesture_selection.h"
+#include "swf/flash_movie.h"
 #include "swf/flash_stream.h"
 
 namespace {
@@ -146,7 +147,8 @@ CPhonarcDocFlash::CPhonarcDocFlash(const document_host& host) : CPhonarcDoc(host
 
 std::optional<CPhonarcDocFlash::character_state> CPhonarcDocFlash::ReadSections(const sync_results_file& file,
                                                                                 std::istream& in,
-                                                                                std::ostream& errors) {
+                                                                                std::ostream& errors,
+                                                                                CProgress* progress) {
     character_state state;
     ReadCharacterInfo(in, state.info);
     if (state.info.character_path.empty()) return std::nullopt;
@@ -160,21 +162,33 @@ std::optional<CPhonarcDocFlash::character_state> CPhonarcDocFlash::ReadSections(
         return state;
     }
     state.loaded = true;
-    ReadGestures(state, in, errors);
+    if (ReadGestures(state, in, errors, progress) == gestures_read::cancelled) return std::nullopt;
     return state;
 }
 
-bool CPhonarcDocFlash::ReadGestures(character_state& state, std::istream& section, std::ostream& errors) {
+CPhonarcDocFlash::gestures_read CPhonarcDocFlash::ReadGestures(character_state& state, std::istream& section,
+                                                              std::ostream& errors, CProgress* progress) {
     state.anim.set_character(&state.character);
     if (state.info.frame_rate != 0) state.anim.set_frame_rate(state.info.frame_rate);
-    return state.anim.read_gesture_section(section, errors);
+    cancel_watch watch(progress);
+    const bool whole = state.anim.read_gesture_section(section, errors, &watch);
+    if (watch.cancelled) return gestures_read::cancelled;
+    return whole ? gestures_read::whole : gestures_read::stopped;
 }
 
-bool CPhonarcDocFlash::ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) {
-    const bool result = CPhonarcDoc::ReadResults(file, in, errors);
-    if (std::optional<character_state> read = ReadSections(file, in, errors))
-        SetCharacterState(std::move(*read));
+bool CPhonarcDocFlash::ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors,
+                                   CProgress* progress) {
+    const bool result = CPhonarcDoc::ReadResults(file, in, errors, progress);
+    opened_ = ReadSections(file, in, errors, progress);
+    // Its animation on its own template, which the move took along.
+    if (opened_) opened_->anim.set_character(opened_->loaded ? &opened_->character : nullptr);
     return result;
+}
+
+void CPhonarcDocFlash::FinishOpenSections(bool opened) {
+    std::optional<character_state> read = std::move(opened_);
+    opened_.reset();
+    if (opened && read) SetCharacterState(std::move(*read));
 }
 
 bool CPhonarcDocFlash::WriteExtraSections(int unused, int flags, std::ostream& out) {
@@ -198,7 +212,8 @@ marker_fit FitAnimToRecording(FZuvoAnim& anim, int length_ms) {
 }
 
 marker_fit CPhonarcDocFlash::FitSectionsToRecording(int length_ms, multi_action* group) {
-    if (!group) return FitAnimToRecording(anim_, length_ms);
+    // Without a group: an open, whose gestures are not the document's until it ends.
+    if (!group) return FitAnimToRecording(opened_ ? opened_->anim : anim_, length_ms);
     FZuvoAnim fitted = anim_;
     const marker_fit fit = FitAnimToRecording(fitted, length_ms);
     if (fit.counts.changed())
@@ -241,48 +256,51 @@ std::string GestureLinesLeftOut(const std::string& section) {
     return "and gesture section (" + std::to_string(lines) + (lines == 1 ? " line" : " lines") + ") were ";
 }
 
-// A change of template (chosen, or imported with markers) as one step of the history: the
-// states before and after hold all the sections say, the kept ones of a template that did not load too.
+// A change of template (chosen, or imported with markers) as one step of the history: it holds
+// all the sections say, the kept ones of a template that did not load too. It holds the state the
+// document does not: the one after it until it is done, then the one before, and each Do, Undo
+// and Redo exchanges it with the document's, so a long animation is never copied.
 class character_action : public sections_action {
 public:
-    character_action(const std::string& name, CPhonarcDocFlash* doc, CPhonarcDocFlash::character_state before,
-                     CPhonarcDocFlash::character_state after)
-        : sections_action(static_cast<anim_target*>(doc), 0, true),
-          doc_(doc),
-          before_(std::move(before)),
-          after_(std::move(after)) {
+    character_action(const std::string& name, CPhonarcDocFlash* doc, CPhonarcDocFlash::character_state after)
+        : sections_action(static_cast<anim_target*>(doc), 0, true), doc_(doc), other_(std::move(after)) {
         SetName(name);
-        // Each animation on the copy of its template that this step holds.
-        for (CPhonarcDocFlash::character_state* state : {&before_, &after_})
-            state->anim.set_character(state->loaded ? &state->character : nullptr);
+        other_.anim.set_character(other_.loaded ? &other_.character : nullptr);
     }
     // The chosen template's gestures, fitted before the step is done.
     marker_fit FitToRecording(int length_ms) override {
-        return after_.loaded ? FitAnimToRecording(after_.anim, length_ms) : marker_fit{};
+        return other_.loaded ? FitAnimToRecording(other_.anim, length_ms) : marker_fit{};
     }
     void Do() override {
         CAction::Do();
-        doc_->SetCharacterState(after_);
+        doc_->ExchangeCharacterState(other_);
     }
     void Undo() override {
         CAction::Undo();
-        doc_->SetCharacterState(before_);
+        doc_->ExchangeCharacterState(other_);
     }
     void Redo() override {
         CAction::Redo();
-        doc_->SetCharacterState(after_);
+        doc_->ExchangeCharacterState(other_);
     }
 
 private:
     CPhonarcDocFlash* doc_;
-    CPhonarcDocFlash::character_state before_;
-    CPhonarcDocFlash::character_state after_;
+    CPhonarcDocFlash::character_state other_;
 };
 
 }  // namespace
 
 CPhonarcDocFlash::character_state CPhonarcDocFlash::CharacterState() const {
     return {info_, character_, anim_, HasTemplate(), kept_gestures_};
+}
+
+void CPhonarcDocFlash::ExchangeCharacterState(character_state& state) {
+    const bool loaded = HasTemplate();
+    character_state held{std::move(info_), std::move(character_), std::move(anim_), loaded, std::move(kept_gestures_)};
+    SetCharacterState(std::move(state));
+    state = std::move(held);
+    state.anim.set_character(state.loaded ? &state.character : nullptr);
 }
 
 void CPhonarcDocFlash::SetCharacterState(character_state state) {
@@ -302,8 +320,9 @@ void CPhonarcDocFlash::SetCharacterState(character_state state) {
 
 std::unique_ptr<sections_action> CPhonarcDocFlash::ReadImportedSections(const sync_results_file& file,
                                                                         std::istream& in,
-                                                                        std::ostream& errors) {
-    std::optional<character_state> read = ReadSections(file, in, errors);
+                                                                        std::ostream& errors,
+                                                                        CProgress* progress) {
+    std::optional<character_state> read = ReadSections(file, in, errors, progress);
     if (!read) return nullptr;
     // A template that does not load does not replace the document's own (loaded or kept), whose
     // sections would be lost to it; the user is told what was left out. A document without one
@@ -313,7 +332,7 @@ std::unique_ptr<sections_action> CPhonarcDocFlash::ReadImportedSections(const sy
                << "not imported: the document keeps its own template, " << info_.character_path << ".\n";
         return nullptr;
     }
-    return std::make_unique<character_action>("Import", this, CharacterState(), std::move(*read));
+    return std::make_unique<character_action>("Import", this, std::move(*read));
 }
 
 bool CPhonarcDocFlash::SelectCharacterTemplate(const std::string& path, std::ostream& errors) {
@@ -325,13 +344,26 @@ bool CPhonarcDocFlash::SelectCharacterTemplate(const std::string& path, std::ost
 
     // The gestures keep their names; their clips are those of the new template, found as a
     // results file finds them (a gesture the template lacks keeps no clip).
-    std::stringstream gestures;
-    if (HasTemplate()) anim_.write_gesture_section(gestures);
-    else gestures << kept_gestures_;
     std::ostringstream reading;
-    const bool whole = ReadGestures(after, gestures, reading);
-    // The history takes the action over; the state it applies points at the document's copy.
-    auto* action = new character_action(kTextSelectCharacter, this, CharacterState(), std::move(after));
+    bool whole = true;
+    {
+        // A long animation takes a while to write and read into the new template: under the
+        // dialog, whose Cancel leaves the document as it was, as a cancelled load does.
+        std::unique_ptr<document_progress> dialog;
+        if (host().begin_progress) dialog = host().begin_progress("Loading character template...");
+        cancel_watch watch(dialog.get());
+        std::stringstream gestures;
+        if (HasTemplate()) anim_.write_gesture_section(gestures, &watch);
+        else gestures << kept_gestures_;
+        const gestures_read read = watch.cancelled ? gestures_read::cancelled : ReadGestures(after, gestures, reading, &watch);
+        if (read == gestures_read::cancelled) {
+            WriteTemplateFaults(errors, path, {kSwfLoadCancelled});
+            return false;
+        }
+        whole = read == gestures_read::whole;
+    }
+    // The history takes the action over.
+    auto* action = new character_action(kTextSelectCharacter, this, std::move(after));
     // The line counts from the start of the document's gesture section, not of the template.
     std::string said;
     if (!reading.str().empty()) {

@@ -68,12 +68,15 @@ class CPhonarcDocFlash : public CPhonarcDoc, public anim_target, public flash_ch
 public:
     explicit CPhonarcDocFlash(const document_host& host);
 
-    bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors) override;
+    // The sections read are held until the open ends; see FinishOpenSections.
+    bool ReadResults(sync_results_file& file, std::istream& in, std::ostream& errors,
+                     CProgress* progress = nullptr) override;
+    void FinishOpenSections(bool opened) override;
     // A template that loads replaces the document's. One that does not is kept with its sections
     // (as opening keeps it) only by a document without a template of its own; otherwise the
     // sections are left out and errors says so.
     std::unique_ptr<sections_action> ReadImportedSections(const sync_results_file& file, std::istream& in,
-                                                          std::ostream& errors) override;
+                                                          std::ostream& errors, CProgress* progress) override;
     bool WriteExtraSections(int unused, int flags, std::ostream& out) override;
     // The animation's gestures.
     marker_fit FitSectionsToRecording(int length_ms, multi_action* group) override;
@@ -134,24 +137,32 @@ public:
     };
     character_state CharacterState() const;
     void SetCharacterState(character_state state);
+    // Gives the document state and takes the document's in its place, without copying either:
+    // how the undoable template step goes back and forth.
+    void ExchangeCharacterState(character_state& state);
 
 private:
     // The two sections after the base results, with the template they name loaded; nothing when
     // they name none.
     std::optional<character_state> ReadSections(const sync_results_file& file, std::istream& in,
-                                                std::ostream& errors);
+                                                std::ostream& errors, CProgress* progress);
     // Reads a gesture section into the state's loaded template; every way gestures reach a
     // template (opening, importing, choosing a template) passes here. Their fit to the recording
     // (FitAnimToRecording) follows where its length is known: opening fits the document's
     // animation, importing and choosing a template fit the step's before it is done.
-    // False when reading stopped at a line it could not read.
-    static bool ReadGestures(character_state& state, std::istream& section, std::ostream& errors);
+    // Whether reading came to the section's end, stopped at a line it could not read (what was read
+    // before stays), or was cancelled by progress.
+    enum class gestures_read { whole, stopped, cancelled };
+    static gestures_read ReadGestures(character_state& state, std::istream& section, std::ostream& errors,
+                                      CProgress* progress);
     // The faults of a template that did not load, as a message box shows them.
     std::string TemplateFaultsForMessageBox(const std::string& faults);
     FZuvoAnim anim_;
     zuvo_swf_char character_;
     flash_character_info info_;
     std::string kept_gestures_;
+    // The sections an open read, until it ends.
+    std::optional<character_state> opened_;
     flash_document_frame* frame_ = nullptr;
 };
 

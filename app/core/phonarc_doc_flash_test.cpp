@@ -24,6 +24,7 @@
 #include "flash/char_test_support.h"
 #include "flash/gesture_generation.h"
 #include "flash/gesture_selection.h"
+#include "model/marker_spool.h"
 #include "swf/swf_inflate.h"
 
 namespace {
@@ -333,6 +334,102 @@ TEST_F(FlashDocumentTest, CancelWhileTheTemplateLoadsOpensTheResultsWithoutItAnd
     ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
     EXPECT_EQ(Sections(ReadFile(saved)),
               "character " + kTemplate.string() + "\nswf6_compress 0\naudio_bitrate 24\nend_character_info\n" + kGestures);
+}
+
+// A gesture section of any size is read with the dialog asked every few thousand records, and
+// the sections become the document's only when the open succeeds: a cancel in the middle of the
+// section leaves the document as it was (no template, no gestures, the bar as it was), as does a
+// cancel of an import's section, whose template and gestures stay the document's own.
+TEST_F(FlashDocumentTest, LargeGestureSectionsAskTheDialogAndCancelChangesNothing) {
+    constexpr int kRecords = 30000;
+    std::string many;
+    for (int i = 0; i < kRecords; ++i) {
+        const std::string t = std::to_string(i % 1900);
+        many += i % 3 == 0 ? "tween " + t + " " + t + " 16 2 wave|idle\ntween_end " + t + " " + t + " 16 0 wave|idle\n"
+                           : "gesture " + t + " " + t + " 128 0 wave|idle\n";
+    }
+    const std::string info = "character " + kTemplate.string() + "\nend_character_info\n";
+    const fs::path path = Results(info + many);
+    {
+        document_test::marker_count count;
+        host_.begin_progress = count.Host();
+        auto doc = Open(path);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->anim().get_gestures()->size(), static_cast<size_t>(kRecords));
+        // A tween record makes its step too.
+        EXPECT_LE(count.MostBetweenQuestions(), static_cast<uint32_t>(2 * kRecordsPerProgressAsk));
+    }
+    {
+        document_test::marker_count count(kRecords / 2);
+        host_.begin_progress = count.Host();
+        frame_ = fake_frame();
+        CPhonarcDocFlash doc(host_);
+        doc.SetFrame(&frame_);
+        EXPECT_FALSE(doc.OnOpenDocument(path.string()));
+        EXPECT_TRUE(count.Cancelled());
+        EXPECT_FALSE(doc.HasTemplate());
+        EXPECT_TRUE(doc.anim().get_gestures()->empty());
+        EXPECT_EQ(doc.info().character_path, "");
+        EXPECT_FALSE(frame_.bar);
+        EXPECT_EQ(frame_.view.rebuilds, 0);
+    }
+    {
+        // Cancelled after the sections were read, while the recording loads (the dialog after the
+        // template's).
+        std::vector<std::string> shown;
+        int dialogs = 0;
+        host_.begin_progress = [&](const std::string&) {
+            return std::make_unique<cancelling_template_progress>(&shown, ++dialogs == 3);
+        };
+        frame_ = fake_frame();
+        CPhonarcDocFlash doc(host_);
+        doc.SetFrame(&frame_);
+        EXPECT_FALSE(doc.OnOpenDocument(path.string()));
+        EXPECT_EQ(dialogs, 3);
+        EXPECT_FALSE(doc.HasTemplate());
+        EXPECT_TRUE(doc.anim().get_gestures()->empty());
+        EXPECT_FALSE(frame_.bar);
+        EXPECT_EQ(frame_.view.rebuilds, 0);
+    }
+    // Imported into a document with a template and gestures of its own.
+    fs::copy_file(path, dir_ / "import.txt");
+    document_test::marker_count* counting = nullptr;
+    host_.begin_progress = [&counting](const std::string& status) -> std::unique_ptr<document_progress> {
+        return counting ? counting->Host()(status) : nullptr;
+    };
+    auto doc = Open(Results(info + kGestures));
+    ASSERT_TRUE(doc);
+    const fs::path saved = dir_ / "saved.zuvo";
+    ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+    const std::string before = ReadFile(saved);
+    document_test::marker_count count(kRecords / 2);
+    counting = &count;
+    prompts_.files = {(dir_ / "import.txt").string()};
+    doc->OnImportSyncMarkers();
+    counting = nullptr;
+    EXPECT_TRUE(count.Cancelled());
+    EXPECT_FALSE(doc->UpdateUndo().enabled);
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(doc->OnSaveDocument(saved.string()));
+    EXPECT_EQ(ReadFile(saved), before);
+
+    // Choosing the template again reads the document's gestures back into it, under the dialog.
+    fs::copy_file(dir_ / "import.txt", dir_ / "many.zuvo");
+    auto chosen = Open(dir_ / "many.zuvo");
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(chosen->OnSaveDocument(saved.string()));
+    const std::string opened = ReadFile(saved);
+    document_test::marker_count choosing(kRecords / 2);
+    counting = &choosing;
+    std::ostringstream errors;
+    EXPECT_FALSE(chosen->SelectCharacterTemplate(kTemplate.string(), errors));
+    counting = nullptr;
+    EXPECT_TRUE(choosing.Cancelled());
+    EXPECT_EQ(errors.str(), "Reading Character file " + kTemplate.string() + ": loading was cancelled\n");
+    EXPECT_FALSE(chosen->UpdateUndo().enabled);
+    ASSERT_TRUE(chosen->OnSaveDocument(saved.string()));
+    EXPECT_EQ(ReadFile(saved), opened);
+    host_.begin_progress = nullptr;
 }
 
 namespace {

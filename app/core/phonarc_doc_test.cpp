@@ -25,6 +25,7 @@
 #include "app/core/unblocked_pipe_test_support.h"
 #include "engine/audio/audio_test_support.h"
 #include "engine/audio/memory_pcm_stream.h"
+#include "model/marker_spool.h"
 
 namespace {
 
@@ -256,6 +257,106 @@ TEST_F(DocumentTest, CancelWhileThePhonemeFileIsReadOpensNothing) {
     EXPECT_FALSE(Open(wav));
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
     EXPECT_EQ(log_.text, "");
+}
+
+// Every section of an open, however large, is read with the dialog asked every few thousand
+// records: short phoneme lines put many records in one block of the file, and lines ended by a
+// carriage return alone are read from memory. A cancel in the middle of a section gives no
+// document, says nothing and leaves the document as it was.
+TEST_F(DocumentTest, LargeSectionsAskTheDialogEveryFewThousandRecordsAndCancelChangesNothing) {
+    const fs::path wav = CopyRecording("take", false);
+    constexpr int kRecords = 30000;
+    const auto results = [&](const std::string& record, const std::string& line_end) {
+        std::string text = "version 1.2" + line_end + "audio take.wav" + line_end;
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string t = std::to_string(i % 2000);
+            if (record == "phn")
+                text += "phn " + t + " " + t + " 50 AA" + line_end + "energy " + t + " " + t + " 3";
+            else if (record == "gest")
+                text += "gest " + t + " " + t + " 8 nod|idle";
+            else
+                text += record + " " + t + " " + t + " x";
+            text += line_end;
+        }
+        Write(dir_ / "take.zuvo", text + "end_markers" + line_end);
+        return dir_ / "take.zuvo";
+    };
+    const auto phoneme_file = [&] {
+        std::string lines;
+        for (int i = 0; i < kRecords; ++i) lines += std::to_string(i * 2) + " " + std::to_string(i * 2 + 2) + " AA\n";
+        Write(dir_ / "take.phn", lines);
+        return wav;
+    };
+    struct Case {
+        const char* what;
+        std::function<fs::path()> make;
+    };
+    const Case cases[] = {
+        {"a phoneme file of short lines", phoneme_file},
+        {"words", [&] { return results("word", "\n"); }},
+        {"events, lines ended by a carriage return", [&] { return results("xml", "\r"); }},
+        {"phonemes with their energies", [&] { return results("phn", "\n"); }},
+        {"gestures, lines ended by a carriage return", [&] { return results("gest", "\r"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir_ / "take.phn");
+        const fs::path path = c.make();
+        {
+            document_test::marker_count count;
+            host_.begin_progress = count.Host();
+            auto doc = Open(path);
+            ASSERT_TRUE(doc);
+            EXPECT_LE(count.MostBetweenQuestions(), static_cast<uint32_t>(kRecordsPerProgressAsk));
+            EXPECT_GE(count.Made(), static_cast<uint32_t>(kRecords));
+        }
+        document_test::marker_count count(kRecords / 2);
+        host_.begin_progress = count.Host();
+        log_.text.clear();
+        CPhonarcDoc doc(host_);
+        EXPECT_FALSE(doc.OnOpenDocument(path.string()));
+        EXPECT_TRUE(count.Cancelled());
+        EXPECT_LT(count.Made(), static_cast<uint32_t>(kRecords));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(TrackText(doc.track(i)), "end_markers\n");
+        EXPECT_FALSE(doc.audio());
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+        EXPECT_EQ(log_.text, "");
+    }
+    host_.begin_progress = nullptr;
+}
+
+// An import is read as an open is; a cancel in the middle of its sections leaves the track, the
+// history and the modified state as they were.
+TEST_F(DocumentTest, CancelInTheMiddleOfALargeImportChangesNothing) {
+    // The document keeps the host it was made with; the count is chosen later.
+    document_test::marker_count* counting = nullptr;
+    host_.begin_progress = [&counting](const std::string& status) -> std::unique_ptr<document_progress> {
+        return counting ? counting->Host()(status) : nullptr;
+    };
+    auto doc = Open(CopyRecording("take", false));
+    ASSERT_TRUE(doc);
+    app_sync_results a = doc->track(1);
+    a.words.push_back(og_marker(0, 100, "before"));
+    doc->CommitTrackEdit("Edit", a, 1, 0, 100);
+    const std::string before = TrackText(doc->track(1));
+    constexpr int kRecords = 30000;
+    for (const char* line_end : {"\n", "\r"}) {
+        SCOPED_TRACE(line_end[0] == '\n' ? "line feeds" : "carriage returns");
+        std::string text = std::string("version 1.2") + line_end;
+        for (int i = 0; i < kRecords; ++i) text += "word " + std::to_string(i % 2000) + " 2005 hello" + line_end;
+        Write(dir_ / "import.txt", text + "end_markers" + line_end);
+        document_test::marker_count count(kRecords / 2);
+        counting = &count;
+        prompts_.files = {(dir_ / "import.txt").string()};
+        doc->OnImportSyncMarkers();
+        counting = nullptr;
+        EXPECT_TRUE(count.Cancelled());
+        EXPECT_EQ(TrackText(doc->track(1)), before);
+        EXPECT_EQ(doc->UpdateUndo().text, "Undo Edit\tCtrl+Z");
+        EXPECT_FALSE(doc->UpdateRedo().enabled);
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front();
+    }
 }
 
 TEST_F(DocumentTest, ResultsFileOpensWithAudioScriptAndArticulation) {

@@ -138,8 +138,8 @@ TEST(SaveOptions, SaveWritesTheSectionsTheProfileChooses) {
     }
     // What was written reads back.
     sync_results_file file;
-    const auto reader = [&doc](sync_results_file& f, std::istream& in, std::ostream& errors) {
-        return doc.ReadResults(f, in, errors);
+    const auto reader = [&doc](sync_results_file& f, std::istream& in, std::ostream& errors, CProgress* progress) {
+        return doc.ReadResults(f, in, errors, progress);
     };
     ASSERT_TRUE(ReadSyncResultsFile((dir / "take.zuvo").string(), reader, &file).read);
     EXPECT_EQ(file.results.phonemes.size(), 1u);
