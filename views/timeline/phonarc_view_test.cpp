@@ -422,6 +422,53 @@ TEST_F(TimelineViewTest, AfterPlaybackTheViewShowsTheRestoredCursorAndTheHeadRes
     SetVisemeHandler(nullptr);
 }
 
+// A head that repaints at once when it takes a shape, as the 2D head does: its repaint paints
+// whatever else waits in the window first, before the view has asked for its whole area.
+class RepaintingHead : public QWidget, public IVisemeHandler {
+public:
+    using QWidget::QWidget;
+    void SetViseme(const char*, int32_t) override { repaint(); }
+    void SetVisemeMix(const ArticulationKey*) override { repaint(); }
+};
+
+// Whatever part of the window a paint is for, the view composes all that changed: after the audio
+// changes under a head that repaints at once, the view shows the new recording, as a composition
+// made afresh does.
+TEST_F(TimelineViewTest, APartialPaintLeavesNoPartOfTheViewStale) {
+    profile.WriteInt("display", "ulmode", kShowWaveform | kShowSpectrogram | kShowPhonemes);
+    CPhonarcView& v = Make();
+    RepaintingHead head(&v);
+    head.setGeometry(0, v.height() - 4, 4, 4);  // over the strip of controls, outside the picture
+    head.show();
+    SetVisemeHandler(&head);
+    QCoreApplication::processEvents();
+    const auto showsFresh = [&](const char* step) {
+        QCoreApplication::processEvents();
+        const QRect r = v.ComposedRect();
+        const QImage shown = v.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = v.FreshComposition().copy(r).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(fresh.isNull()) << step;
+        EXPECT_TRUE(shown == fresh) << step;
+    };
+    const struct {
+        const char* what;
+        unsigned frames;
+        int16_t (*signal)(unsigned);
+    } cases[] = {
+        {"shorter", 60000, [](unsigned n) { return static_cast<int16_t>((n % 300) * 40 - 6000); }},
+        {"longer", 200000, timeline_test::SpeechLike},
+        {"shorter again", 90000, [](unsigned n) { return static_cast<int16_t>(n % 2 ? 9000 : -9000); }},
+    };
+    for (const auto& c : cases) {
+        v.SelectAll();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(doc->SetAudioSamples(*timeline_test::Recording(c.frames, c.signal))) << c.what;
+        ASSERT_EQ(v.Stream()->GetFrameCount(), static_cast<int>(c.frames)) << c.what;
+        showsFresh(c.what);
+    }
+    SetVisemeHandler(nullptr);
+}
+
 TEST_F(TimelineViewTest, RulerLabelsKeepTheirInkOverRepaints) {
     CPhonarcView& v = Make();
     const auto ink = [&] {
