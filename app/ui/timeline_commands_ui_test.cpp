@@ -46,6 +46,9 @@ TEST(TimelineInProgram, RecordingWithAlignmentOpensOnTheTimelineAndPlays) {
     CMemoryProfileStore profile;
     CScriptedPrompts prompts;
     profile.WriteInt("display", "ulmode", kShowWaveform | kShowSpectrogram | kShowEnergy | kShowPhonemes | kShowWords);
+    // Without Play/Rewind a play that ends leaves the cursor where it ended: the cursor having
+    // followed the play is a state that stays, however late this thread looks.
+    profile.WriteInt("UI", "Play_Rewind", 0);
     {
         CPhonarcApp app(profile, prompts, folder.string());
         ASSERT_TRUE(app.InitInstance({}));
