@@ -428,9 +428,11 @@ TEST_F(TimelineViewTest, AfterPlaybackTheViewShowsTheRestoredCursorAndTheHeadRes
     furthest = 0;
     v.OnPlay();
     ASSERT_TRUE(v.IsPlaying());
-    // The viseme thread runs until the end message stops it: then the range is back.
+    // The clock moves in long steps: the last position and the end message are often posted
+    // together and delivered by one dispatch. The viseme thread runs until the end message stops
+    // it: then the range is back.
     ASSERT_TRUE(Pump([&] {
-        clock->advance_ms(10);
+        clock->advance_ms(300);
         return !v.IsPlaying() && !v.Playback().VisemePlayer().IsRunning();
     }));
     int s = 0, e = 0;
