@@ -26,6 +26,7 @@
 #include "model/pub_queue.h"
 #include "views/heads/head2d/wireframe_viseme_view.h"
 #include "views/timeline/phonarc_view.h"
+#include "views/timeline/timeline_screen_check.h"
 #include "views/timeline/timeline_test_support.h"
 
 namespace {
@@ -194,12 +195,7 @@ TEST(TimelineInProgram, AShorterRecordingShowsAtOnceBesideThe2DHead) {
         const int taken = view->Stream()->GetFrameCount();
 
         const auto showsFresh = [&](const char* step) {
-            QCoreApplication::processEvents();
-            const QRect r = view->ComposedRect();
-            const QImage shown = view->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-            const QImage fresh = view->FreshComposition().copy(r).convertToFormat(QImage::Format_RGB32);
-            ASSERT_FALSE(fresh.isNull()) << step;
-            EXPECT_TRUE(shown == fresh) << step << ": the timeline shows another picture than it composes";
+            EXPECT_TRUE(timeline_test::ShowsAFreshComposition(*view)) << step;
         };
         const auto run = [&](int id) {
             frame->UpdateCommands();

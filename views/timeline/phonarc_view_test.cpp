@@ -20,6 +20,7 @@
 #include "views/playback/viseme_player.h"
 #include "views/playback/wave_player.h"
 #include "views/timeline/phonarc_view.h"
+#include "views/timeline/timeline_screen_check.h"
 #include "views/timeline/timeline_test_support.h"
 
 namespace {
@@ -476,14 +477,6 @@ TEST_F(TimelineViewTest, APartialPaintLeavesNoPartOfTheViewStale) {
     head.show();
     SetVisemeHandler(&head);
     QCoreApplication::processEvents();
-    const auto showsFresh = [&](const char* step) {
-        QCoreApplication::processEvents();
-        const QRect r = v.ComposedRect();
-        const QImage shown = v.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage fresh = v.FreshComposition().copy(r).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(fresh.isNull()) << step;
-        EXPECT_TRUE(shown == fresh) << step;
-    };
     const struct {
         const char* what;
         unsigned frames;
@@ -498,7 +491,7 @@ TEST_F(TimelineViewTest, APartialPaintLeavesNoPartOfTheViewStale) {
         QCoreApplication::processEvents();
         ASSERT_TRUE(doc->SetAudioSamples(*timeline_test::Recording(c.frames, c.signal))) << c.what;
         ASSERT_EQ(v.Stream()->GetFrameCount(), static_cast<int>(c.frames)) << c.what;
-        showsFresh(c.what);
+        EXPECT_TRUE(timeline_test::ShowsAFreshComposition(v)) << c.what;
     }
     SetVisemeHandler(nullptr);
 }
