@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -676,13 +675,15 @@ TEST(CharTemplate, TransitionBetweenLongClipsIsQuick) {
     zuvo_swf_char c =
         MakeTemplate({{"G(a)", {0}}, {"G(a, one)", Positions(1, kFrames)}, {"G(a, two)", Positions(1 + kFrames, kFrames)}},
                      errors);
-    const auto t0 = std::chrono::steady_clock::now();
-    const swf_char_path path = Path(c, 1, 2);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Counted in units of work, not timed: a busy machine takes longer for the same search.
+    progress_poll poll(nullptr);
+    swf_char_path path;
+    ASSERT_TRUE(c.find_transition(1, 2, path, &poll));
     // Back through one to the rest picture, then on into two.
     ASSERT_EQ(path.size(), static_cast<size_t>(2 * kFrames - 1));
     EXPECT_EQ(path[kFrames - 1], (swf_char_step{0, 0}));
-    EXPECT_LT(seconds, 1.0);
+    // About the clips' frames (some 135 units a frame now); each frame against each would be far over.
+    EXPECT_LT(poll.work(), uint64_t{kFrames} * kFrames / 16) << "frame against frame is " << uint64_t{kFrames} * kFrames;
 }
 
 // Frames that differ only by morph ratios are searched about as cheaply as frames that differ in

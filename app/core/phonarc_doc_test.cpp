@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -765,9 +764,8 @@ TEST_F(DocumentTest, PipeWhereAFileIsOpenedIsRefusedWithoutWaiting) {
         prompts_.messages.clear();
         log_.text.clear();
         const UnblockedPipe pipe(pipe_at(c.pipe));
-        const auto start = std::chrono::steady_clock::now();
         const std::string text = c.run();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_FALSE(pipe.Released()) << "waited on the pipe";
         EXPECT_NE(text.find("is a pipe, not an ordinary file"), std::string::npos) << text;
         EXPECT_NE(text.find(c.pipe), std::string::npos) << text;
     }

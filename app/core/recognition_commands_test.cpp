@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -830,7 +829,6 @@ TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy
         script.text = c.script;
         doc_->settings().external_model = *c.model ? (dir_ / c.model).string() : "";
         doc_->settings().model_uri = *c.model ? doc_->settings().external_model : "GENERIC_HMM";
-        const auto start = std::chrono::steady_clock::now();
         const bool switched = c.other_user && ::geteuid() == 0 && ::seteuid(65534) == 0;
         if (c.other_user && ::geteuid() == 0 && !switched) continue;
         const int code = OnAlignTextWithAudio(*doc_, context);
@@ -838,7 +836,7 @@ TEST_F(RecognitionCommandsTest, NothingToAlignOrNoModelChangesNothingAndTellsWhy
             ASSERT_EQ(::seteuid(0), 0);
         }
         EXPECT_EQ(code, -1) << c.model;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.model;
+        EXPECT_FALSE(pipe.Released()) << c.model << ": waited on the pipe";
         ASSERT_EQ(prompts_.messages.size(), 1u) << c.model;
         EXPECT_EQ(prompts_.messages[0].rfind(c.message, 0), 0u) << prompts_.messages[0];
         EXPECT_NE(prompts_.messages[0].find(c.reason), std::string::npos) << prompts_.messages[0];

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -480,9 +479,8 @@ TEST(RecognitionRun, PipesAreRefusedWithoutWaiting) {
     };
     for (const auto& c : cases) {
         const UnblockedPipe pipe(dir.File("pipe"));
-        const auto start = std::chrono::steady_clock::now();
         const auto [code, message] = c.read(pipe.path());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what << " waited on the pipe";
+        EXPECT_FALSE(pipe.Released()) << c.what << " waited on the pipe";
         EXPECT_EQ(code, kErrIsPipe) << c.what << ": " << message;
         EXPECT_NE(message.find(pipe.path()), std::string::npos) << c.what << ": " << message;
     }

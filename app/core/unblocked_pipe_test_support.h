@@ -19,21 +19,27 @@ enum class pipe_waiter { reader, writer };
 
 // After five seconds the guard opens the other end of the pipe and closes it again, over and over,
 // so that an open waiting on it returns: a reader then reads an empty file, a writer's open succeeds.
+// Whether it had to is told by what the open finds, not by the time: a waiting reader is what lets
+// a non-blocking open for writing succeed, and a waiting writer is counted as the pipe's writer, so
+// a non-blocking read finds nothing yet instead of the end of the file.
 class UnblockedPipe {
 public:
     explicit UnblockedPipe(std::string path, pipe_waiter waiter = pipe_waiter::reader)
         : path_(std::move(path)) {
         EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
-        // Opening for writing without blocking succeeds only while a reader waits; opening for
-        // reading always succeeds, so for a waiting writer the guard counts once the time is up.
-        const int release = waiter == pipe_waiter::reader ? O_WRONLY : O_RDONLY;
-        releaser_ = std::thread([this, release] {
+        releaser_ = std::thread([this, waiter] {
             const auto start = std::chrono::steady_clock::now();
             while (!done_) {
                 if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
-                    const int fd = ::open(path_.c_str(), release | O_NONBLOCK | O_CLOEXEC);
-                    if (fd >= 0) {
-                        released_ = true;
+                    if (waiter == pipe_waiter::reader) {
+                        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                        if (fd >= 0) {
+                            released_ = true;
+                            ::close(fd);
+                        }
+                    } else if (const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+                        char byte = 0;
+                        if (::read(fd, &byte, 1) != 0) released_ = true;  // a writer holds it open
                         ::close(fd);
                     }
                 }

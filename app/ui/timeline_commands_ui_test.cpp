@@ -1,5 +1,6 @@
 // The timeline in the program: a bundled recording with its alignment opens on the timeline, the
-// Play command moves the cursor and the mouth, and the window is saved as a screenshot.
+// Play command moves the cursor and the mouth, the window is saved as a screenshot, and a shorter
+// recording shows at once beside the 2D head.
 #include <QApplication>
 #include <QTest>
 #include <chrono>
@@ -20,9 +21,13 @@
 #include "app/ui/document_manager.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/phonarc_app.h"
+#include "engine/audio/audio_test_support.h"
 #include "engine/audio/memory_pcm_stream.h"
 #include "model/pub_queue.h"
+#include "views/heads/head2d/wireframe_viseme_view.h"
 #include "views/timeline/phonarc_view.h"
+#include "views/timeline/timeline_screen_check.h"
+#include "views/timeline/timeline_test_support.h"
 
 namespace {
 
@@ -42,6 +47,9 @@ TEST(TimelineInProgram, RecordingWithAlignmentOpensOnTheTimelineAndPlays) {
     CMemoryProfileStore profile;
     CScriptedPrompts prompts;
     profile.WriteInt("display", "ulmode", kShowWaveform | kShowSpectrogram | kShowEnergy | kShowPhonemes | kShowWords);
+    // Without Play/Rewind a play that ends leaves the cursor where it ended: the cursor having
+    // followed the play is a state that stays, however late this thread looks.
+    profile.WriteInt("UI", "Play_Rewind", 0);
     {
         CPhonarcApp app(profile, prompts, folder.string());
         ASSERT_TRUE(app.InitInstance({}));
@@ -151,6 +159,66 @@ TEST(TimelineInProgram, CommandKeysAreNotTypedAsPhonemes) {
         EXPECT_NE(phonemeNames(), names);
         EXPECT_TRUE(doc.IsModified());
         doc.SetModifiedFlag(false);
+    }
+    pub_queue::destroy_instance();
+    fs::remove_all(folder);
+}
+
+// A shorter recording comes in (Reload Audio, its Undo, its Redo) while the 2D head is shown and
+// the selection runs past the new end: taking the selection back moves the head, whose repaint
+// flushes the window's pending strips at once, before the view has asked to be drawn whole. What
+// the timeline shows after each step must be the recording the document holds, as a composition
+// made afresh draws it, not the one before.
+TEST(TimelineInProgram, AShorterRecordingShowsAtOnceBesideThe2DHead) {
+    const fs::path folder = document_test::FreshTakeFolder("murmurex_shorter");
+    const fs::path wav = folder / (std::string(document_test::kBase) + ".wav");
+
+    CMemoryProfileStore profile;
+    CScriptedPrompts prompts;
+    profile.WriteInt("display", "ulmode", kShowWaveform | kShowSpectrogram | kShowPhonemes | kShowWords);
+    {
+        CPhonarcApp app(profile, prompts, folder.string());
+        ASSERT_TRUE(app.InitInstance({}));
+        CMainFrame* frame = app.MainFrame();
+        frame->resize(1280, 820);
+        frame->show();
+        ASSERT_TRUE(app.OpenDocumentFile((folder / (std::string(document_test::kBase) + ".zuvo")).string()));
+        QCoreApplication::processEvents();
+        // No OpenGL on the offscreen platform: the viewer shows the 2D head.
+        CWireFrameVisemeView* head = nullptr;
+        for (QWidget* w : frame->ViewerBar()->findChildren<QWidget*>())
+            if (auto* h = dynamic_cast<CWireFrameVisemeView*>(w)) head = h;
+        ASSERT_NE(head, nullptr);
+        ASSERT_TRUE(head->isVisible());
+        CPhonarcView* view = app.Documents()->ActiveFrame()->View();
+        ASSERT_NE(view, nullptr);
+        const int taken = view->Stream()->GetFrameCount();
+
+        const auto showsFresh = [&](const char* step) {
+            EXPECT_TRUE(timeline_test::ShowsAFreshComposition(*view)) << step;
+        };
+        const auto run = [&](int id) {
+            frame->UpdateCommands();
+            ASSERT_TRUE(frame->Action(id)->isEnabled()) << id;
+            frame->Action(id)->trigger();
+        };
+        showsFresh("opened");
+        run(cmd::SelectAll);
+        // Half as long, and another signal: every column the old recording drew changes.
+        std::vector<int16_t> shorter(taken / 2);
+        for (size_t n = 0; n < shorter.size(); ++n) shorter[n] = timeline_test::SpeechLike(static_cast<unsigned>(n));
+        ASSERT_TRUE(audio_test::WriteWav(wav.string(), shorter));
+        run(cmd::ReloadAudio);
+        ASSERT_EQ(view->Stream()->GetFrameCount(), taken / 2);
+        showsFresh("reload");
+        run(cmd::EditUndo);
+        ASSERT_EQ(view->Stream()->GetFrameCount(), taken);
+        run(cmd::SelectAll);
+        showsFresh("undo");
+        run(cmd::EditRedo);
+        ASSERT_EQ(view->Stream()->GetFrameCount(), taken / 2);
+        showsFresh("redo");
+        app.Documents()->ActiveFrame()->Document().SetModifiedFlag(false);
     }
     pub_queue::destroy_instance();
     fs::remove_all(folder);

@@ -144,7 +144,8 @@ TEST(UserGuide, HelpWatchesTheDesktopOpenerAndSaysSoWhenNoBrowserShowsTheGuide) 
         const QString status = app.MainFrame()->statusBar()->currentMessage();
         EXPECT_TRUE(status.startsWith("User guide: ")) << status.toStdString();
         const std::string page = status.mid(12).toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.MainFrame()->findChild<QObject*>("DesktopOpener"); }, 10000));
+        // The opener runs as its own process: the minute only ends a hang, a busy machine is slow.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.MainFrame()->findChild<QObject*>("DesktopOpener"); }, 60000));
         std::ifstream in(seen);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page);
         ASSERT_EQ(prompts.messages.size(), c.message ? 1u : 0u);

@@ -181,14 +181,18 @@ TEST(FileUtils, PathsThatAreNoFileAndReasonsWithoutThePath) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ASSERT_EQ(::symlink(loopBack.c_str(), loop.c_str()), 0);  // a -> b -> a
     ASSERT_EQ(::symlink(loop.c_str(), loopBack.c_str()), 0);
-    // Whatever opens the pipe waits until the releaser opens it for writing, seconds later.
-    std::atomic<bool> done{false};
+    // Whatever opens the pipe waits until the releaser opens it for writing, seconds later; that
+    // open succeeds only while a reader waits, which tells that one did.
+    std::atomic<bool> done{false}, released{false};
     std::thread releaser([&] {
         const auto start = std::chrono::steady_clock::now();
         while (!done) {
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) {
                 const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) ::close(fd);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -203,7 +207,6 @@ TEST(FileUtils, PathsThatAreNoFileAndReasonsWithoutThePath) {
         {pipe, kErrIsPipe, ""},       {loop, kErrLinkLoop, ""},
     };
     for (const auto& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(NotOrdinaryFileCode(c.path.c_str()), c.code) << c.path;
         EXPECT_EQ(FileExists(c.path.c_str()), *c.text != 0) << c.path;
         EXPECT_EQ(ReadTextFile(c.path), c.text) << c.path;
@@ -211,7 +214,7 @@ TEST(FileUtils, PathsThatAreNoFileAndReasonsWithoutThePath) {
         char* buffer = ReadFileToBuffer(c.path.c_str(), &size, true);
         EXPECT_EQ(buffer != nullptr, *c.text != 0) << c.path;
         MemFree(buffer);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
+        EXPECT_FALSE(released) << c.path << " was opened and waited on";
     }
     done = true;
     releaser.join();

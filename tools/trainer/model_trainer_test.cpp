@@ -341,9 +341,13 @@ TEST(TrainerLabels, AlignmentThatIsNoOrdinaryFileIsRefusedAtOnce) {
             TrainingUtterance u;
             return LoadUtterance("none.wav", c.path.string(), config, set, &u);
         });
-        if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-            ADD_FAILURE() << c.path << " blocks the reader";
-            ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets it end
+        // A writer's non-blocking open succeeds only while a reader waits on the pipe: that tells
+        // a reader that blocks, however long a busy machine takes to get there, and lets it end.
+        while (loaded.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+                ADD_FAILURE() << c.path << " blocks the reader";
+                ::close(fd);
+            }
         }
         const std::string why = loaded.get();
         EXPECT_NE(why.find(c.path.string()), std::string::npos) << why;

@@ -242,7 +242,8 @@ TEST(WavePlayer, StopRightAfterPlayDoesNotWaitForTheAudio) {
     for (int i = 0; i < 200; ++i) {
         ASSERT_EQ(rig.player.Play(stream.get(), kViewBuffer, kViewQueue, 0, 0), 0);
         auto stopped = std::async(std::launch::async, [&] { rig.player.Stop(); });
-        if (stopped.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // A stop that waits for the play never returns: the minute only tells it from a busy machine.
+        if (stopped.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             rig.clock->advance_ms(1e6);  // lets the stray pump finish so the test can end
             FAIL() << "Stop waited for the play to end (round " << i << ")";
         }

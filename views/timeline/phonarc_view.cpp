@@ -187,12 +187,20 @@ int CPhonarcView::ChannelsNeededHeight() const {
                               !sources_.empty() && sources_.front() != nullptr);
 }
 
+BandRect CPhonarcView::AreaForSize(bool* scroll) const {
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    BandRect area = ComputeChannelArea({0, 0, width(), height()}, extent);
+    const int need = ChannelsNeededHeight();
+    *scroll = area.Height() > 0 && need > area.Height();
+    if (*scroll) area.right = std::max(area.left, area.right - extent);
+    return area;
+}
+
 void CPhonarcView::ComputeArea() {
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    area_ = ComputeChannelArea({0, 0, width(), height()}, extent);
+    bool scroll = false;
+    area_ = AreaForSize(&scroll);
     const int need = ChannelsNeededHeight();
-    const bool scroll = area_.Height() > 0 && need > area_.Height();
-    if (scroll) area_.right = std::max(area_.left, area_.right - extent);
     vOffset_ = scroll ? std::clamp(vOffset_, 0, need - area_.Height()) : 0;
     const QSignalBlocker block(vScrollBar_);
     if (scroll) {
@@ -252,31 +260,37 @@ void CPhonarcView::BuildChannels() {
     DeleteChannels();
     channelsPending_ = false;
     if (!stream_) return;
+    ComputeArea();
+    channels_ = MakeChannels(state_, sources_.empty() ? nullptr : sources_.front(), area_,
+                             vScrollBar_->isVisibleTo(this));
+    UpdateScrollBar();
+}
+
+ChannelList CPhonarcView::MakeChannels(const TimelineState& state, ISpectralDataSource* source, const BandRect& area,
+                                       bool scrolled) {
+    ChannelList channels;
     PCMFormat format{};
     stream_->GetFormat(&format);
-    ISpectralDataSource* source = sources_.empty() ? nullptr : sources_.front();
-    ComputeArea();
     // Scrolled: the flexible channels keep their least height and the stack moves up by the offset.
     const std::vector<ChannelBand> bands =
-        vScrollBar_->isVisibleTo(this)
-            ? LayoutChannelsWithFlexibleHeight(state_.displayMask, std::max<int>(format.channels, 1),
-                                               {area_.left, area_.top - vOffset_, area_.right, area_.bottom},
-                                               kMinFlexibleHeight, source != nullptr)
-            : LayoutChannels(state_.displayMask, std::max<int>(format.channels, 1), area_, source != nullptr);
+        scrolled ? LayoutChannelsWithFlexibleHeight(state.displayMask, std::max<int>(format.channels, 1),
+                                                    {area.left, area.top - vOffset_, area.right, area.bottom},
+                                                    kMinFlexibleHeight, source != nullptr)
+                 : LayoutChannels(state.displayMask, std::max<int>(format.channels, 1), area, source != nullptr);
     for (const ChannelBand& band : bands) {
-        std::unique_ptr<CPhonarcChannelView> channel = CreateSignalChannel(band, &state_, source);
-        if (!channel) channel = CreateMarkerChannel(band, &state_, this);
-        if (!channel && channelFactory_) channel = channelFactory_(band, &state_);
+        std::unique_ptr<CPhonarcChannelView> channel = CreateSignalChannel(band, &state, source);
+        if (!channel) channel = CreateMarkerChannel(band, &state, this);
+        if (!channel && channelFactory_) channel = channelFactory_(band, &state);
         // The Flash gestures live in the Flash document: without its channel the band stays empty.
         if (!channel && band.bit == kShowFlashGestures) {
-            channel = std::make_unique<CPhonarcChannelView>(&state_);
+            channel = std::make_unique<CPhonarcChannelView>(&state);
             channel->displayBit = band.bit;
             channel->audioChannel = static_cast<uint16_t>(band.audioChannel);
             channel->band = band.band;
         }
-        if (channel) channels_.push_back(std::move(channel));
+        if (channel) channels.push_back(std::move(channel));
     }
-    UpdateScrollBar();
+    return channels;
 }
 
 void CPhonarcView::UpdateScrollBar() {
@@ -318,14 +332,16 @@ void CPhonarcView::SetDisplayMode(uint32_t mask) {
 void CPhonarcView::ToggleChannel(uint32_t bit) { SetDisplayMode(state_.displayMask ^ bit); }
 
 void CPhonarcView::RedrawChannels(bool all) {
-    recompose_ = true;
     if (all) {
+        recompose_ = true;
         update();
         return;
     }
+    // Only the tracks changed: their bands are recomposed, the signal channels are kept.
     QRegion region;
     for (const auto& channel : channels_)
         if (channel->displayBit & kMarkerChannelBits) region += ToQRect(channel->band).adjusted(0, 0, 1, 1);
+    staleBands_ += region;
     if (!region.isEmpty()) update(region);
 }
 
@@ -342,13 +358,24 @@ uint32_t CPhonarcView::ChannelAt(int, int y, CPhonarcChannelView** channel) cons
 
 // ---- drawing ----
 
-void CPhonarcView::Compose(const BandRect& clip) {
+void CPhonarcView::Compose() {
     const int key[6] = {area_.left, area_.top, area_.right, area_.bottom, state_.map.samplesPerPixel,
                         state_.map.firstSample};
-    if (!recompose_ && std::equal(key, key + 6, lastLayout_)) return;
-    ComposeTimeline(backBuffer_, clip, ruler_, channels_, area_, palette().button().color());
-    std::copy(key, key + 6, lastLayout_);
-    recompose_ = false;
+    const QColor margin = palette().button().color();
+    // What the back buffer lacks is composed whole, whatever part of the window this paint is
+    // for: a child's repaint flushes the window's pending strips first, and composing only those
+    // would use up the request and leave the rest of the buffer showing what was there before.
+    if (recompose_ || !std::equal(key, key + 6, lastLayout_)) {
+        ComposeTimeline(backBuffer_, {0, 0, width(), height()}, ruler_, channels_, area_, margin);
+        std::copy(key, key + 6, lastLayout_);
+        recompose_ = false;
+        staleBands_ = QRegion();
+        return;
+    }
+    for (const QRect& r : staleBands_)
+        ComposeTimeline(backBuffer_, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, ruler_, channels_, area_,
+                        margin);
+    staleBands_ = QRegion();
 }
 
 void CPhonarcView::paintEvent(QPaintEvent* event) {
@@ -358,29 +385,29 @@ void CPhonarcView::paintEvent(QPaintEvent* event) {
         window.fillRect(event->rect(), palette().window());
         return;
     }
-    const QRect r = event->rect();
-    BandRect clip{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     if (backBuffer_.GetWidth() != width() || backBuffer_.GetHeight() != height()) {
         if (!backBuffer_.Create(width(), height(), 24)) {
             qDebug("UpdateCompose Failed");
             return;
         }
-        // A new back buffer holds nothing yet: compose all of it.
+        // A new back buffer holds nothing yet.
         recompose_ = true;
-        clip = {0, 0, width(), height()};
     }
-    Compose(clip);
+    Compose();
     const BandRect selection = selection_.Rect(area_);
     InvertRect(backBuffer_, selection);
-    {
-        // The ruler is drawn on every paint: without clearing, its antialiased labels thicken.
-        QPainter ruler(&backBuffer_.Image());
-        ruler.setClipRect(ToQRect(ruler_.GetRect()));
-        ruler.fillRect(ToQRect(ruler_.GetRect()), Qt::white);
-        ruler_.Draw(ruler, nullptr);
-    }
+    DrawRuler(backBuffer_, ruler_);
+    const QRect r = event->rect();
     window.drawImage(r, backBuffer_.Image(), r);
     InvertRect(backBuffer_, selection);
+}
+
+void CPhonarcView::DrawRuler(COffscreenDib& dib, const CWinRulerView& ruler) {
+    // The ruler is drawn on every paint: without clearing, its antialiased labels thicken.
+    QPainter painter(&dib.Image());
+    painter.setClipRect(ToQRect(ruler.GetRect()));
+    painter.fillRect(ToQRect(ruler.GetRect()), Qt::white);
+    ruler.Draw(painter, nullptr);
 }
 
 QImage CPhonarcView::Grab() {
@@ -390,10 +417,45 @@ QImage CPhonarcView::Grab() {
         if (!backBuffer_.Create(width(), height(), 24)) return {};
     }
     recompose_ = true;
-    Compose({0, 0, width(), height()});
+    Compose();
     const BandRect selection = selection_.Rect(area_);
     InvertRect(backBuffer_, selection);
     QImage image = backBuffer_.Image().copy();
     InvertRect(backBuffer_, selection);
     return image;
+}
+
+QImage CPhonarcView::FreshComposition() {
+    if (!stream_) return {};
+    COffscreenDib dib;
+    if (!dib.Create(std::max(width(), 1), std::max(height(), 1), 24)) return {};
+    // Nothing the view keeps between paints: no summaries (the channels read the samples), a new
+    // spectral source, channels and ruler made from the view's state as it is now.
+    TimelineState state = state_;
+    state.summaries = nullptr;
+    ISpectralDataSource* source = nullptr;
+    if (!sources_.empty() && (CreateSpectralDataSource(&source) != 0 || !source)) source = nullptr;
+    QImage image;
+    {
+        bool scrolled = false;
+        const BandRect area = AreaForSize(&scrolled);
+        const ChannelList channels = MakeChannels(state, source, area, scrolled);
+        CWinRulerView ruler;
+        ruler.SetStream(stream_);
+        ruler.SetRect({kMarginWidth, 0, width(), kRulerHeight});
+        ruler.SetSamplesPerPixel(static_cast<uint32_t>(state.map.samplesPerPixel));
+        ruler.SetMode(CWinRulerView::kTime, static_cast<uint32_t>(stream_->MsToFrames(83)));
+        ruler.SetFirstSample(static_cast<uint32_t>(state.map.firstSample));
+        ComposeTimeline(dib, {0, 0, dib.GetWidth(), dib.GetHeight()}, ruler, channels, area, palette().button().color());
+        InvertRect(dib, selection_.Rect(area));
+        DrawRuler(dib, ruler);
+        image = dib.Image().copy();
+    }
+    if (source) source->Destroy();
+    return image;
+}
+
+QRect CPhonarcView::ComposedRect() const {
+    // Below the channel area lies the strip of controls; right of it, when shown, the vertical bar.
+    return QRect(0, 0, vScrollBar_->isVisibleTo(this) ? area_.right : width(), area_.bottom);
 }

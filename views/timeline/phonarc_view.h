@@ -5,6 +5,7 @@
 // position with its cursor.
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -137,6 +138,13 @@ public:
 
     // The composed picture as the window shows it (selection inverted), for checks and printing.
     QImage Grab();
+    // The view composed from nothing it keeps between paints (channels, spectral source, ruler
+    // and summaries made anew from its state), without touching its back buffer: what the view
+    // on screen must equal inside ComposedRect(). For checks.
+    QImage FreshComposition();
+    // The part of the view its back buffer shows: the ruler and the channel area with the margin,
+    // without the strip of controls below and the vertical scroll bar.
+    QRect ComposedRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -166,9 +174,15 @@ private:
     // The channel area, narrowed by the vertical scroll bar when the channels need more height
     // than there is.
     void ComputeArea();
+    // The channel area for the view's size, and whether the channels need the vertical scroll bar.
+    BandRect AreaForSize(bool* scroll) const;
+    // The channels for the display mask in area, reading state (which must outlive them).
+    ChannelList MakeChannels(const TimelineState& state, ISpectralDataSource* source, const BandRect& area,
+                             bool scrolled);
     int ChannelsNeededHeight() const;
     void UpdateScrollBar();
-    void Compose(const BandRect& clip);
+    void Compose();
+    static void DrawRuler(COffscreenDib& dib, const CWinRulerView& ruler);
     void OnMarginClick(int x, int y, const QPoint& global);
     void SetPhonemeAtCursor();
     void SetCursorShape(int x, int y);
@@ -184,7 +198,10 @@ private:
 
     // last full composition: area left, top, right, bottom, samples per pixel, first sample
     int lastLayout_[6] = {};
+    // The whole back buffer is to be composed at the next paint, whichever part it paints.
     bool recompose_ = true;
+    // Bands whose markers changed, composed at the next paint whichever part it paints.
+    QRegion staleBands_;
     COffscreenDib backBuffer_;
     ChannelList channels_;
     bool channelsPending_ = false;  // hidden since the layout changed: built when shown

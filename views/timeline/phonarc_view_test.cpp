@@ -20,6 +20,7 @@
 #include "views/playback/viseme_player.h"
 #include "views/playback/wave_player.h"
 #include "views/timeline/phonarc_view.h"
+#include "views/timeline/timeline_screen_check.h"
 #include "views/timeline/timeline_test_support.h"
 
 namespace {
@@ -51,6 +52,19 @@ std::unique_ptr<pcmsrc_wave_player> SilentPlayer() {
     return std::make_unique<pcmsrc_wave_player>(
         [](const wave_format& f, std::unique_ptr<wave_out_device>* out) { return open_wave_out(f, out, true); });
 }
+
+// A real player on the silent device of a clock the test moves, counting the plays it was asked
+// for: playback goes exactly as far as the test moves the clock, however busy the machine is.
+class CountingPlayer : public pcmsrc_wave_player {
+public:
+    explicit CountingPlayer(std::shared_ptr<wave_out_clock> clock)
+        : pcmsrc_wave_player(wave_out_silent::opener(std::move(clock))) {}
+    int Play(IMemoryPCMStream* stream, double buffer, double queue, int start, int count) override {
+        ++plays;
+        return pcmsrc_wave_player::Play(stream, buffer, queue, start, count);
+    }
+    int plays = 0;  // GUI thread
+};
 
 // Waits (1 ms steps, at most 20 s) until done() holds; whether it did.
 bool playback_test_wait(const std::function<bool()>& done) {
@@ -92,9 +106,10 @@ protected:
         view->show();
         return *view;
     }
-    // Delivers posted messages and queued calls until done() holds (or 10 s pass).
+    // Delivers posted messages and queued calls until done() holds. done() must name a state that
+    // stays once reached; the minute only ends a test that hangs.
     bool Pump(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
             pub_queue::dispatch();
@@ -160,15 +175,17 @@ TEST_F(TimelineViewTest, TheDocumentWorksOnTheViewsSelectionUntilTheViewGoes) {
 }
 
 TEST_F(TimelineViewTest, SpacePlaysAndStopsAndAutoRepeatDoesNotToggle) {
-    CPhonarcView& v = Make();
+    auto clock = std::make_shared<wave_out_virtual_clock>();
+    CPhonarcView& v = Make(std::make_unique<CountingPlayer>(clock));
     v.SetSelection(16000, 16000, false);
     QTest::keyClick(&v, Qt::Key_Space);
     EXPECT_TRUE(v.IsPlaying());
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
     QApplication::sendEvent(&v, &repeat);
     EXPECT_TRUE(v.IsPlaying());
-    // The cursor follows the play position.
+    // The cursor follows the play position (which stays while the clock does).
     ASSERT_TRUE(Pump([&] {
+        clock->advance_ms(10);
         int s = 0, e = 0;
         v.GetSelection(&s, &e);
         return s > 16000;
@@ -191,25 +208,29 @@ TEST_F(TimelineViewTest, LoopRestartsAtTheEndButAUsersStopStops) {
     TimelineViewHooks hooks;
     hooks.playLoop = [] { return true; };
     hooks.playRewind = [] { return true; };
-    CPhonarcView& v = Make(nullptr, hooks);
-    v.SetSelection(8000, 16000, false);  // half a second: time to stop it after the restart
+    auto clock = std::make_shared<wave_out_virtual_clock>();
+    auto owned = std::make_unique<CountingPlayer>(clock);
+    CountingPlayer& player = *owned;
+    CPhonarcView& v = Make(std::move(owned), hooks);
+    v.SetSelection(8000, 16000, false);  // half a second
     v.OnPlay();
     ASSERT_TRUE(v.IsPlaying());
-    // The play ends by itself and the loop starts it again: seen as a play with the range restored.
-    int restarts = 0;
+    // The play ends by itself and the loop starts it again. The clock stands still once it has:
+    // the second play goes on until the user stops it.
     ASSERT_TRUE(Pump([&] {
-        if (!v.IsPlaying()) ++restarts;
-        return restarts > 0 && v.IsPlaying();
+        if (player.plays < 2) clock->advance_ms(10);
+        return player.plays == 2 && v.IsPlaying();
     }));
-    // A user's stop, with the stopped pump's message already queued, stays stopped.
+    // A user's stop stays stopped: the stopped pump has posted all it will (the stop waits for
+    // it), and whatever it left queued is delivered here.
     QTest::keyClick(&v, Qt::Key_Space);
     EXPECT_FALSE(v.IsPlaying());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < until) {
+    for (int round = 0; round < 3; ++round) {
         pub_queue::dispatch();
         QCoreApplication::processEvents();
         EXPECT_FALSE(v.IsPlaying());
     }
+    EXPECT_EQ(player.plays, 2);
     int s = 0, e = 0;
     v.GetSelection(&s, &e);
     EXPECT_EQ(s, 8000);
@@ -394,18 +415,32 @@ TEST_F(TimelineViewTest, AfterPlaybackTheViewShowsTheRestoredCursorAndTheHeadRes
     SetVisemeHandler(&head);
     TimelineViewHooks hooks;
     hooks.playRewind = [] { return true; };
-    CPhonarcView& v = Make(nullptr, hooks);
+    // The furthest the view paged while following: one dispatch may deliver the last position and
+    // the end together, so the paged view need not be seen between dispatches.
+    int furthest = 0;
+    hooks.statusPanes = [&](const QString&, const QString&, const QString&) {
+        if (view) furthest = std::max(furthest, view->FirstSample());
+    };
+    auto clock = std::make_shared<wave_out_virtual_clock>();
+    CPhonarcView& v = Make(std::make_unique<CountingPlayer>(clock), hooks);
     for (int i = 0; i < 4; ++i) v.ZoomIn();  // 12 samples per pixel: 0.6 s across
     // 1.25 s from the cursor to the end: following the play pages the view past the cursor.
     v.SetSelection(140000, 140000, true);
+    furthest = 0;
     v.OnPlay();
     ASSERT_TRUE(v.IsPlaying());
-    ASSERT_TRUE(Pump([&] { return v.FirstSample() > 150000; }));
+    // The clock moves in long steps: the last position and the end message are often posted
+    // together and delivered by one dispatch. The viseme thread runs until the end message stops
+    // it: then the range is back.
     ASSERT_TRUE(Pump([&] {
-        int s = 0, e = 0;
-        v.GetSelection(&s, &e);
-        return !v.IsPlaying() && s == 140000;
+        clock->advance_ms(300);
+        return !v.IsPlaying() && !v.Playback().VisemePlayer().IsRunning();
     }));
+    int s = 0, e = 0;
+    v.GetSelection(&s, &e);
+    EXPECT_EQ(s, 140000);
+    // The last position is the end of the last buffer played: the view followed it there.
+    EXPECT_GT(furthest, 150000);
     const int spp = v.SamplesPerPixel();
     EXPECT_LE(v.FirstSample(), 140000);
     EXPECT_LT(140000, v.FirstSample() + v.ChannelArea().Width() * spp);
@@ -419,6 +454,45 @@ TEST_F(TimelineViewTest, AfterPlaybackTheViewShowsTheRestoredCursorAndTheHeadRes
     EXPECT_FALSE(v.IsPlaying());
     v.OnRewind();
     EXPECT_EQ(head.Last(), "x");
+    SetVisemeHandler(nullptr);
+}
+
+// A head that repaints at once when it takes a shape, as the 2D head does: its repaint paints
+// whatever else waits in the window first, before the view has asked for its whole area.
+class RepaintingHead : public QWidget, public IVisemeHandler {
+public:
+    using QWidget::QWidget;
+    void SetViseme(const char*, int32_t) override { repaint(); }
+    void SetVisemeMix(const ArticulationKey*) override { repaint(); }
+};
+
+// Whatever part of the window a paint is for, the view composes all that changed: after the audio
+// changes under a head that repaints at once, the view shows the new recording, as a composition
+// made afresh does.
+TEST_F(TimelineViewTest, APartialPaintLeavesNoPartOfTheViewStale) {
+    profile.WriteInt("display", "ulmode", kShowWaveform | kShowSpectrogram | kShowPhonemes);
+    CPhonarcView& v = Make();
+    RepaintingHead head(&v);
+    head.setGeometry(0, v.height() - 4, 4, 4);  // over the strip of controls, outside the picture
+    head.show();
+    SetVisemeHandler(&head);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* what;
+        unsigned frames;
+        int16_t (*signal)(unsigned);
+    } cases[] = {
+        {"shorter", 60000, [](unsigned n) { return static_cast<int16_t>((n % 300) * 40 - 6000); }},
+        {"longer", 200000, timeline_test::SpeechLike},
+        {"shorter again", 90000, [](unsigned n) { return static_cast<int16_t>(n % 2 ? 9000 : -9000); }},
+    };
+    for (const auto& c : cases) {
+        v.SelectAll();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(doc->SetAudioSamples(*timeline_test::Recording(c.frames, c.signal))) << c.what;
+        ASSERT_EQ(v.Stream()->GetFrameCount(), static_cast<int>(c.frames)) << c.what;
+        EXPECT_TRUE(timeline_test::ShowsAFreshComposition(v)) << c.what;
+    }
     SetVisemeHandler(nullptr);
 }
 

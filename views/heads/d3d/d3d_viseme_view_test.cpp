@@ -202,7 +202,8 @@ TEST_F(ViewTest, VisemesRelayedFromAnotherThreadReachTheViewBetweenFrames) {
         }
     });
     recording_device device;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The loop ends on the count sent, not on the time: the minute only ends a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int frame = 0; (frame < 200 || sent < 500) && std::chrono::steady_clock::now() < deadline; ++frame) {
         pub_queue::dispatch();
         device.calls.clear();
