@@ -294,7 +294,7 @@ uint64_t RecordKey(uint64_t h, const FDisplayRecord& r) {
     h = Mix(h, (static_cast<uint64_t>(c.hasAdd) << 8) | c.hasMult);
     h = MixColour(MixColour(h, c.add), c.mult);
     h = Mix(h, static_cast<uint32_t>(r.clipDepth));
-    h = Mix(h, std::hash<std::string>{}(r.name));
+    h = Mix(h, r.name.digest());
     h = Mix(h, r.clipActions.size());
     return Mix(h, r.clipActions.digest());
 }

@@ -410,6 +410,7 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
         } scope(loading_);  // also when reading throws
         refused_ = false;
         in.actionRecords = 0;
+        in.nameBytes = 0;
         uint64_t tagsRead = 0;
         uint64_t lastAsked = 0;
         std::unique_ptr<FlashTag> tag;  // a tag not kept is read into again (ReadFlashTag)
@@ -439,6 +440,7 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
             if (tagsRead > kMaxMovieTags)
                 Refuse("the movie holds more than " + std::to_string(kMaxMovieTags) + " tags");
             if (in.actionRecords > kMaxMovieActionRecords) Refuse(ActionRecordsRefusal());
+            if (in.nameBytes > kMaxMovieNameBytes) Refuse(NameBytesRefusal());
             // Nested tags count too, so a tag count that passes a multiple asks as well.
             if (progress && tagsRead - lastAsked >= kTagsBetweenProgress) {
                 lastAsked = tagsRead;

@@ -847,6 +847,148 @@ TEST(FlashMovie, MoviesOfMoreActionRecordsThanATemplateNeedsAreRefusedWithTheRea
     }
 }
 
+// Placements named by long names, as bytes, for the name limit and the sharing of names.
+namespace names {
+
+using stops::Tag;
+using stops::U16;
+
+// A PlaceObject2 of character 1 at the depth, named by n copies of the letter.
+std::vector<uint8_t> Place(uint16_t depth, uint64_t n, char letter = 'a') {
+    std::vector<uint8_t> body = Concat(Bytes({0x22}), Concat(U16(depth), U16(1)));
+    body.insert(body.end(), n, static_cast<uint8_t>(letter));
+    body.push_back(0);
+    return Tag(26, body);
+}
+
+// A move of the depth by an empty matrix; renamed when n is above 0.
+std::vector<uint8_t> Move(uint16_t depth, uint64_t n = 0, char letter = 'a') {
+    std::vector<uint8_t> body = Concat(Bytes({n > 0 ? 0x25 : 0x05}), Concat(U16(depth), Bytes({0})));
+    if (n > 0) {
+        body.insert(body.end(), n, static_cast<uint8_t>(letter));
+        body.push_back(0);
+    }
+    return Tag(26, body);
+}
+
+std::vector<uint8_t> Remove(uint16_t depth) { return ShortTag(28, U16(depth)); }
+std::vector<uint8_t> Show() { return ShortTag(1, {}); }
+
+// Frames of moves of the depths: each frame ends with a ShowFrame.
+std::vector<uint8_t> Moves(int frames, uint16_t depths) {
+    std::vector<uint8_t> out;
+    for (int f = 0; f < frames; ++f) {
+        for (uint16_t d = 1; d <= depths; ++d) out = Concat(out, Move(d));
+        out = Concat(out, Show());
+    }
+    return out;
+}
+
+std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace names
+
+TEST(FlashMovie, MoviesNamingInstancesInMoreBytesThanATemplateNeedsAreRefusedWithTheReason) {
+    using namespace names;
+    const uint64_t limit = kMaxMovieNameBytes;
+    std::vector<std::vector<uint8_t>> spread, spreadOneMore;
+    for (uint16_t d = 1; d <= 64; ++d) spread.push_back(Place(d, limit / 64, static_cast<char>('a' + d % 26)));
+    spreadOneMore = spread;
+    spreadOneMore.push_back(Place(65, 1));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> body;
+        bool refused;
+    } cases[] = {
+        {"one name at the limit", Place(1, limit), false},
+        {"one name of one more", Place(1, limit + 1), true},
+        {"one name far past it", Place(1, 16 * limit), true},
+        {"names of many depths at the limit", Join(spread), false},
+        {"names of many depths, one more", Join(spreadOneMore), true},
+        // Moves and frames of a placed name read no name again.
+        {"a name at the limit moved on many frames", Join({Place(1, limit), Show(), Moves(2000, 1)}), false},
+        {"a name read again counts again", Join({Place(1, limit / 2), Show(), Move(1, limit / 2 + 1)}), true},
+        {"a placement after a removal counts again",
+         Join({Place(1, limit / 2), Show(), Remove(1), Show(), Place(1, limit / 2 + 1)}), true},
+        {"a sprite's names count with the movie's", Join({Place(1, limit / 2), stops::Sprite(Place(1, limit / 2 + 1))}),
+         true},
+        {"a sprite's name alone past the limit", stops::Sprite(Place(1, limit + 1)), true},
+    };
+    for (const auto& c : cases) {
+        RawTag body(c.body);
+        const std::vector<uint8_t> file = File({&body});
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(file.data(), file.size());
+        const bool loaded = movie.Load(in, errors);
+        if (!c.refused) {
+            EXPECT_TRUE(loaded) << c.what << ": " << (errors.empty() ? "" : errors[0]);
+            EXPECT_EQ(in.nameBytes, limit) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(errors, std::vector<std::string>{"the movie's placements name instances in more than 1048576 bytes"})
+            << c.what;
+        EXPECT_GT(in.nameBytes, limit) << c.what;
+        EXPECT_TRUE(movie.dictionary.empty()) << c.what;
+        EXPECT_EQ(movie.GetTimeline().GetFrameCount(), 0) << c.what;
+    }
+}
+
+TEST(FlashMovie, StatesShareTheNameTheirPlacementsGave) {
+    using namespace names;
+    const uint64_t n = 4096;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> body;
+        size_t texts;  // names held (distinct storage) on the timeline that holds the placements
+        size_t named;  // records that carry a name
+    } cases[] = {
+        {"one name moved on every frame", Join({Place(1, n), Show(), Moves(300, 1)}), 1, 301},
+        {"one name on many depths", Join({Place(1, n), Place(2, n),
+                                          Place(3, n), Place(4, n), Show(), Moves(100, 4)}),
+         1, 404},
+        {"one name given again after a removal",
+         Join({Place(1, n), Show(), Moves(10, 1), Remove(1), Show(), Place(1, n), Show(), Moves(10, 1)}), 1, 22},
+        {"a move that renames", Join({Place(1, n), Show(), Moves(10, 1), Move(1, n, 'b'), Show(), Moves(10, 1)}), 2,
+         22},
+        {"one name moved on every frame of a sprite", stops::Sprite(Join({Place(1, n), Show(), Moves(300, 1)})), 1, 301},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawTag body(c.body);
+        const std::vector<uint8_t> file = File({&body});
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(file.data(), file.size());
+        ASSERT_TRUE(movie.Load(in, errors)) << (errors.empty() ? "" : errors[0]);
+        const FTimeline* timeline = &movie.mainTimeline;
+        if (auto it = movie.dictionary.find(3); it != movie.dictionary.end())
+            timeline = &dynamic_cast<const FlashTagSprite&>(*it->second).timeline;
+        std::set<const void*> texts;
+        size_t named = 0;
+        for (const auto& [depth, element] : timeline->elements)
+            for (const FDisplayRecord& r : element.records) {
+                if (r.name.empty()) continue;
+                ++named;
+                EXPECT_EQ(r.name.size(), n);
+                texts.insert(r.name.storage());
+            }
+        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(texts.size(), c.texts);
+        // A clip cut out of the timeline and the lists of its frames hold the same texts.
+        const FTimeline clip = timeline->ExtractFrames(2, 5);
+        std::vector<FDisplayRecord> list;
+        clip.GetDisplayList(4, list);
+        ASSERT_FALSE(list.empty());
+        for (const FDisplayRecord& r : list) EXPECT_EQ(texts.count(r.name.storage()), 1u);
+    }
+}
+
 TEST(FlashMovie, SpritesNestedTooDeepAreRefusedWithTheReasonAndNothingOnStderr) {
     // Eight levels load; a ninth is named in the one error, and nothing of it is printed.
     for (int levels : {8, 9}) {

@@ -130,7 +130,15 @@ void FTimeline::VisitShowFrame(FlashTagShowFrame&) {
     blockInFrame = 0;
 }
 
-void FTimeline::VisitPlaceObject2(FlashTagPlaceObject2& tag) { ElementAt(tag.depth).ApplyPlace(tag, frameCount); }
+void FTimeline::VisitPlaceObject2(FlashTagPlaceObject2& tag) {
+    if (!tag.name.empty()) {
+        // Placements that give one name hold one text, so states compare names by address: each
+        // text read is compared once here, not once for each pair of frames a search looks at.
+        auto [it, added] = namesRead_.emplace(tag.name.digest(), tag.name);
+        if (!added && it->second == tag.name) tag.name = it->second;
+    }
+    ElementAt(tag.depth).ApplyPlace(tag, frameCount);
+}
 
 void FTimeline::VisitPlaceObject(FlashTagPlaceObject& tag) {
     FlashTagPlaceObject2 place(tag);
@@ -252,6 +260,7 @@ void FTimeline::Clear() {
     streamStarted = 0;
     blockInFrame = 0;
     frameCursor = nullptr;
+    namesRead_.clear();
 }
 
 void FTimeline::BuildFromTags(const std::vector<std::unique_ptr<FlashTag>>& tags) {
