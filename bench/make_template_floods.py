@@ -133,7 +133,7 @@ def show():
 
 def frames_with_labels(frames, per_frame, first):
     """first: the tags of frame 0; per_frame(f): the tags of frame f (f >= 1)."""
-    out = label('G(p)') + first
+    out = bytearray(label('G(p)') + first)
     for f in range(1, frames):
         out += show()
         if f == 1:
@@ -141,7 +141,7 @@ def frames_with_labels(frames, per_frame, first):
         if f == frames // 2 and f > 1:
             out += label('G(p, b)')
         out += per_frame(f)
-    return out + show()
+    return bytes(out + show())
 
 
 def letters(n, seed=0):
@@ -153,11 +153,11 @@ def body(kind, frames, length, depths):
     if kind == 'name':
         tags += frames_with_labels(frames, lambda f: place2(1, x=f * 20), place2(1, 1, letters(length), 0))
     elif kind == 'sprite-name':
-        inner = place2(1, 1, letters(length), 0)
+        inner = bytearray(place2(1, 1, letters(length), 0))
         for f in range(1, frames):
             inner += show() + place2(1, x=f * 20)
         inner += show() + tag(0, b'')
-        tags += tag(39, struct.pack('<HH', 2, frames) + inner)
+        tags += tag(39, struct.pack('<HH', 2, frames) + bytes(inner))
         tags += frames_with_labels(frames, lambda f: place2(1, x=f * 20), place2(1, 2, 'head', 0))
     elif kind in ('name-depths', 'same-name'):
         first = b''.join(place2(d, 1, letters(length, 0 if kind == 'same-name' else d), 0)

@@ -97,8 +97,6 @@ public:
     void clear() { text_.reset(); }
     // A hash of the text, made once with it (0 for none).
     uint64_t digest() const { return text_ ? text_->digest : 0; }
-    // Where the text is held: names that share it give the same address (null for none).
-    const void* storage() const { return text_.get(); }
 
 private:
     struct held {

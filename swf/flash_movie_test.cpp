@@ -945,7 +945,7 @@ TEST(FlashMovie, StatesShareTheNameTheirPlacementsGave) {
     const struct {
         const char* what;
         std::vector<uint8_t> body;
-        size_t texts;  // names held (distinct storage) on the timeline that holds the placements
+        size_t texts;  // texts held (by address) for the names on the timeline that holds the placements
         size_t named;  // records that carry a name
     } cases[] = {
         {"one name moved on every frame", Join({Place(1, n), Show(), Moves(300, 1)}), 1, 301},
@@ -976,7 +976,7 @@ TEST(FlashMovie, StatesShareTheNameTheirPlacementsGave) {
                 if (r.name.empty()) continue;
                 ++named;
                 EXPECT_EQ(r.name.size(), n);
-                texts.insert(r.name.storage());
+                texts.insert(r.name.c_str());
             }
         EXPECT_EQ(named, c.named);
         EXPECT_EQ(texts.size(), c.texts);
@@ -985,7 +985,7 @@ TEST(FlashMovie, StatesShareTheNameTheirPlacementsGave) {
         std::vector<FDisplayRecord> list;
         clip.GetDisplayList(4, list);
         ASSERT_FALSE(list.empty());
-        for (const FDisplayRecord& r : list) EXPECT_EQ(texts.count(r.name.storage()), 1u);
+        for (const FDisplayRecord& r : list) EXPECT_EQ(texts.count(r.name.c_str()), 1u);
     }
 }
 
