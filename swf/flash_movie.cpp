@@ -399,8 +399,12 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
     warnedCodes.clear();
     FlashHeader h;
     std::string error;
-    if (!ReadFlashHeader(in, h, error, this)) {
-        errors.push_back(error);
+    // A packed body inflates before any tag is read: the dialog is asked on while it does (the
+    // file's packed bytes still to come are not known, so it stands at its start).
+    bool stopped = false;
+    const std::function<bool()> inflating = [&] { return stopped = progress(0, in.size()); };
+    if (!ReadFlashHeader(in, h, error, this, progress ? inflating : std::function<bool()>())) {
+        errors.push_back(stopped ? std::string(kSwfLoadCancelled) : error);
     } else {
         in.version = h.version;
         struct loading_scope {

@@ -1,6 +1,7 @@
 // FSWFMovie: loading with error texts, writing each character before its first use, character ids,
 // instance paths, and movies built here from every kind of character.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <set>
@@ -986,6 +987,41 @@ TEST(FlashMovie, StatesShareTheNameTheirPlacementsGave) {
         clip.GetDisplayList(4, list);
         ASSERT_FALSE(list.empty());
         for (const FDisplayRecord& r : list) EXPECT_EQ(texts.count(r.name.c_str()), 1u);
+    }
+}
+
+TEST(FlashMovie, APackedBodyAsksTheProgressWhileItInflatesAndACancelKeepsNothing) {
+    // A name of 24 MiB packs into kilobytes; the body inflates twice (measured, then kept) before a
+    // tag is read, which without questions froze the window for most of a second at 64 MiB.
+    RawTag body(names::Place(1, 24u << 20));
+    const std::vector<uint8_t> file = File({&body});
+    uLongf size = compressBound(static_cast<uLong>(file.size() - 8));
+    std::vector<uint8_t> packed(8 + size);
+    std::copy_n(file.begin(), 8, packed.begin());
+    packed[0] = 'C';
+    ASSERT_EQ(compress2(packed.data() + 8, &size, file.data() + 8, static_cast<uLong>(file.size() - 8), 9), Z_OK);
+    packed.resize(8 + size);
+    ASSERT_LT(packed.size(), 64u << 10);
+    // Never cancelled, cancelled while measuring, cancelled while keeping.
+    for (int cancelAt : {-1, 0, 7}) {
+        SCOPED_TRACE(cancelAt);
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(packed.data(), packed.size());
+        int whileInflating = 0;  // questions before the body was inflated (out of the packed bytes)
+        const bool loaded = movie.Load(in, errors, [&](uint64_t, uint64_t total) {
+            if (total != packed.size()) return false;
+            return whileInflating++ == cancelAt;
+        });
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(movie.dictionary.empty());
+        if (cancelAt < 0) {
+            EXPECT_GE(whileInflating, 10);
+            EXPECT_EQ(errors, std::vector<std::string>{NameBytesRefusal()});
+        } else {
+            EXPECT_EQ(whileInflating, cancelAt + 1);
+            EXPECT_EQ(errors, std::vector<std::string>{kSwfLoadCancelled});
+        }
     }
 }
 
