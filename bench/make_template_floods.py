@@ -145,7 +145,9 @@ def frames_with_labels(frames, per_frame, first):
 
 
 def letters(n, seed=0):
-    return ''.join(chr(ord('a') + (k * 7 + seed) % 26) for k in range(n))
+    """n letters, told apart by seed: its digits, then one letter repeated (packs a thousandfold)."""
+    head = str(seed)[:n]
+    return head + 'a' * (n - len(head))
 
 
 def body(kind, frames, length, depths):
