@@ -189,6 +189,10 @@ std::unique_ptr<FlashTag> FlashTagRemoveObject2::Clone() const { return std::mak
 
 // ---- Display records ----
 
+std::string DisplayRecordsRefusal() {
+    return "the movie's timelines hold more than " + std::to_string(kMaxMovieDisplayRecords) + " display states";
+}
+
 std::string NameBytesRefusal() {
     return "the movie's placements name instances in more than " + std::to_string(kMaxMovieNameBytes) + " bytes";
 }
@@ -338,7 +342,13 @@ void FTimelineElement::ApplyPlace(const FlashTagPlaceObject2& tag, int frame) {
             state.flags &= static_cast<uint16_t>(~kDisplayHasClipDepth);
     }
     if (!tag.clipActions.empty()) state.clipActions = tag.clipActions;
-    if (!samePlacedFrame) AddRecord(std::move(state), frame);
+    if (samePlacedFrame) return;
+    // A move that leaves the depth as it was adds no record: it shows, cuts and writes back as
+    // nothing, and a few kilobytes of packed moves of still depths would otherwise hold a record for
+    // every depth on every frame.
+    const FDisplayRecord* before = FindLastRecord(frame);
+    if (before && (before->flags & kDisplayHasCharacter) && before->SameState(state)) return;
+    AddRecord(std::move(state), frame);
 }
 
 // Likewise a removal changes nothing after a removal of the same frame, and undoes a placement that

@@ -72,6 +72,15 @@ constexpr uint64_t kMaxMovieNameBytes = uint64_t{1} << 20;
 // Why a movie past that limit is refused.
 std::string NameBytesRefusal();
 
+// The most display records (states of a depth from a frame on) the timelines of one movie may hold
+// together, nested sprites included. A move is a few bytes that pack a thousandfold, yet each one
+// that changes its depth holds a record of its own, and the clips cut from the timeline and their
+// frame summaries hold as much again: half a million moves took over 1 s and 280 MB to open. A
+// template of 16,000 frames that moves eight depths on every frame stays within it.
+constexpr uint64_t kMaxMovieDisplayRecords = uint64_t{1} << 17;
+// Why a movie past that limit is refused.
+std::string DisplayRecordsRefusal();
+
 // The instance name of a placement and of the display records it gives, held as clip_action_list
 // holds clip actions: every state of a depth shares the text of the placement that named it, so a
 // long name moved on every frame is held once, and copying a record costs a pointer. Never changed

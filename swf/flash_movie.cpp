@@ -415,6 +415,7 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
         refused_ = false;
         in.actionRecords = 0;
         in.nameBytes = 0;
+        in.displayRecords = 0;
         uint64_t tagsRead = 0;
         uint64_t lastAsked = 0;
         std::unique_ptr<FlashTag> tag;  // a tag not kept is read into again (ReadFlashTag)
@@ -445,6 +446,8 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
                 Refuse("the movie holds more than " + std::to_string(kMaxMovieTags) + " tags");
             if (in.actionRecords > kMaxMovieActionRecords) Refuse(ActionRecordsRefusal());
             if (in.nameBytes > kMaxMovieNameBytes) Refuse(NameBytesRefusal());
+            if (in.displayRecords + mainTimeline.recordsBuilt > kMaxMovieDisplayRecords)
+                Refuse(DisplayRecordsRefusal());
             // Nested tags count too, so a tag count that passes a multiple asks as well.
             if (progress && tagsRead - lastAsked >= kTagsBetweenProgress) {
                 lastAsked = tagsRead;

@@ -862,9 +862,13 @@ std::vector<uint8_t> Place(uint16_t depth, uint64_t n, char letter = 'a') {
     return Tag(26, body);
 }
 
-// A move of the depth by an empty matrix; renamed when n is above 0.
-std::vector<uint8_t> Move(uint16_t depth, uint64_t n = 0, char letter = 'a') {
-    std::vector<uint8_t> body = Concat(Bytes({n > 0 ? 0x25 : 0x05}), Concat(U16(depth), Bytes({0})));
+// A move of the depth to x; renamed when n is above 0.
+std::vector<uint8_t> Move(uint16_t depth, int32_t x, uint64_t n = 0, char letter = 'a') {
+    FlashMatrix m;
+    m.translateX = x;
+    flash_ostream matrix;
+    m.Write(matrix);
+    std::vector<uint8_t> body = Concat(Bytes({n > 0 ? 0x25 : 0x05}), Concat(U16(depth), matrix.bytes()));
     if (n > 0) {
         body.insert(body.end(), n, static_cast<uint8_t>(letter));
         body.push_back(0);
@@ -875,12 +879,16 @@ std::vector<uint8_t> Move(uint16_t depth, uint64_t n = 0, char letter = 'a') {
 std::vector<uint8_t> Remove(uint16_t depth) { return ShortTag(28, U16(depth)); }
 std::vector<uint8_t> Show() { return ShortTag(1, {}); }
 
-// Frames of moves of the depths: each frame ends with a ShowFrame.
+// Frames of moves of the depths, each to a place of its own: each frame ends with a ShowFrame.
 std::vector<uint8_t> Moves(int frames, uint16_t depths) {
     std::vector<uint8_t> out;
     for (int f = 0; f < frames; ++f) {
-        for (uint16_t d = 1; d <= depths; ++d) out = Concat(out, Move(d));
-        out = Concat(out, Show());
+        for (uint16_t d = 1; d <= depths; ++d) {
+            const std::vector<uint8_t> move = Move(d, 20 * (f % 1000 + 1));
+            out.insert(out.end(), move.begin(), move.end());
+        }
+        const std::vector<uint8_t> show = Show();
+        out.insert(out.end(), show.begin(), show.end());
     }
     return out;
 }
@@ -912,7 +920,7 @@ TEST(FlashMovie, MoviesNamingInstancesInMoreBytesThanATemplateNeedsAreRefusedWit
         {"names of many depths, one more", Join(spreadOneMore), true},
         // Moves and frames of a placed name read no name again.
         {"a name at the limit moved on many frames", Join({Place(1, limit), Show(), Moves(2000, 1)}), false},
-        {"a name read again counts again", Join({Place(1, limit / 2), Show(), Move(1, limit / 2 + 1)}), true},
+        {"a name read again counts again", Join({Place(1, limit / 2), Show(), Move(1, 0, limit / 2 + 1)}), true},
         {"a placement after a removal counts again",
          Join({Place(1, limit / 2), Show(), Remove(1), Show(), Place(1, limit / 2 + 1)}), true},
         {"a sprite's names count with the movie's", Join({Place(1, limit / 2), stops::Sprite(Place(1, limit / 2 + 1))}),
@@ -955,7 +963,7 @@ TEST(FlashMovie, StatesShareTheNameTheirPlacementsGave) {
          1, 404},
         {"one name given again after a removal",
          Join({Place(1, n), Show(), Moves(10, 1), Remove(1), Show(), Place(1, n), Show(), Moves(10, 1)}), 1, 22},
-        {"a move that renames", Join({Place(1, n), Show(), Moves(10, 1), Move(1, n, 'b'), Show(), Moves(10, 1)}), 2,
+        {"a move that renames", Join({Place(1, n), Show(), Moves(10, 1), Move(1, 0, n, 'b'), Show(), Moves(10, 1)}), 2,
          22},
         {"one name moved on every frame of a sprite", stops::Sprite(Join({Place(1, n), Show(), Moves(300, 1)})), 1, 301},
     };
@@ -1022,6 +1030,49 @@ TEST(FlashMovie, APackedBodyAsksTheProgressWhileItInflatesAndACancelKeepsNothing
             EXPECT_EQ(whileInflating, cancelAt + 1);
             EXPECT_EQ(errors, std::vector<std::string>{kSwfLoadCancelled});
         }
+    }
+}
+
+TEST(FlashMovie, MoviesOfMoreDisplayStatesThanATemplateNeedsAreRefusedWithTheReason) {
+    // Every move below changes its depth, so each frame adds one record a depth moved (four depths
+    // keep the frames within their own limit).
+    using namespace names;
+    const int limit = static_cast<int>(kMaxMovieDisplayRecords);
+    const auto placed = [](uint16_t depths) {
+        std::vector<std::vector<uint8_t>> tags;
+        for (uint16_t d = 1; d <= depths; ++d) tags.push_back(Place(d, 0));
+        tags.push_back(Show());
+        return Join(tags);
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> body;
+        bool refused;
+    } cases[] = {
+        {"four depths moved up to the limit", Join({placed(4), Moves(limit / 4 - 1, 4)}), false},
+        {"one move more", Join({placed(4), Moves(limit / 4 - 1, 4), Move(1, 0), Show()}), true},
+        {"eight depths moved together past it", Join({placed(8), Moves(limit / 8, 8)}), true},
+        {"a sprite's states count with the movie's",
+         Join({stops::Sprite(Join({placed(4), Moves(limit / 8, 4)})), placed(4), Moves(limit / 8, 4)}), true},
+        {"a sprite's states alone past the limit", stops::Sprite(Join({placed(4), Moves(limit / 4, 4)})), true},
+    };
+    for (const auto& c : cases) {
+        RawTag body(c.body);
+        const std::vector<uint8_t> file = File({&body});
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(file.data(), file.size());
+        const bool loaded = movie.Load(in, errors);
+        if (!c.refused) {
+            EXPECT_TRUE(loaded) << c.what << ": " << (errors.empty() ? "" : errors[0]);
+            EXPECT_EQ(movie.mainTimeline.recordsBuilt, kMaxMovieDisplayRecords) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(errors, std::vector<std::string>{"the movie's timelines hold more than 131072 display states"})
+            << c.what;
+        EXPECT_TRUE(movie.dictionary.empty()) << c.what;
+        EXPECT_EQ(movie.GetTimeline().GetFrameCount(), 0) << c.what;
     }
 }
 

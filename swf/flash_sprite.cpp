@@ -93,6 +93,7 @@ void FlashTagSprite::Read(flash_istream& in) {
     nested.version = in.version;
     nested.actionRecords = in.actionRecords;  // the movie's, counted on inside
     nested.nameBytes = in.nameBytes;
+    nested.displayRecords = in.displayRecords;
     // A sprite whose End tag is missing ends with its body.
     int frames = 0;
     while (nested.remaining() >= 2) {
@@ -109,6 +110,7 @@ void FlashTagSprite::Read(flash_istream& in) {
         }
         in.actionRecords = nested.actionRecords;
         in.nameBytes = nested.nameBytes;
+        in.displayRecords = nested.displayRecords;
         if (frames > kMaxTimelineFrames)
             refusal = "sprite " + std::to_string(characterId) + " has more than " +
                       std::to_string(kMaxTimelineFrames) + " frames";
@@ -132,6 +134,13 @@ void FlashTagSprite::Read(flash_istream& in) {
     in.seekg(in.tellg() + nested.tellg());
     if (nested.fail()) in.setfail();
     timeline.BuildFromTags(tags);
+    in.displayRecords += timeline.recordsBuilt;
+    if (in.displayRecords > kMaxMovieDisplayRecords) {
+        refusal = DisplayRecordsRefusal();
+        tags.clear();
+        tags.shrink_to_fit();
+        timeline.Clear();
+    }
 }
 
 void FlashTagSprite::Accept(FVisitor& visitor) { visitor.VisitSprite(*this); }

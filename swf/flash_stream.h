@@ -81,6 +81,9 @@ public:
     // Bytes of placement names read from this data so far (kMaxMovieNameBytes bounds them); carried
     // as actionRecords is.
     uint64_t nameBytes = 0;
+    // Display records built by the sprites read from this data so far (kMaxMovieDisplayRecords
+    // bounds them with the main timeline's); carried as actionRecords is.
+    uint64_t displayRecords = 0;
 
 protected:
     void miss(uint64_t n) {

@@ -137,7 +137,10 @@ void FTimeline::VisitPlaceObject2(FlashTagPlaceObject2& tag) {
         auto [it, added] = namesRead_.emplace(tag.name.digest(), tag.name);
         if (!added && it->second == tag.name) tag.name = it->second;
     }
-    ElementAt(tag.depth).ApplyPlace(tag, frameCount);
+    FTimelineElement& element = ElementAt(tag.depth);
+    const size_t before = element.records.size();
+    element.ApplyPlace(tag, frameCount);
+    recordsBuilt += element.records.size() - before;
 }
 
 void FTimeline::VisitPlaceObject(FlashTagPlaceObject& tag) {
@@ -151,7 +154,7 @@ void FTimeline::VisitRemoveObject2(FlashTagRemoveObject2& tag) {
     TakeSharedDepths();
     auto it = elements.find(tag.depth);
     if (it != elements.end())
-        it->second.ApplyRemove(frameCount);
+        RemoveCounting(it->second);
     else
         VisitOtherTag(tag);
 }
@@ -160,9 +163,16 @@ void FTimeline::VisitRemoveObject(FlashTagRemoveObject& tag) {
     TakeSharedDepths();
     auto it = elements.find(tag.depth);
     if (it != elements.end())
-        it->second.ApplyRemove(frameCount);
+        RemoveCounting(it->second);
     else
         VisitOtherTag(tag);
+}
+
+void FTimeline::RemoveCounting(FTimelineElement& element) {
+    const size_t before = element.records.size();
+    element.ApplyRemove(frameCount);
+    // A removal may also take back the placement it follows in one frame.
+    recordsBuilt = recordsBuilt + element.records.size() - before;
 }
 
 void FTimeline::VisitStartSound(FlashTagStartSound& tag) { VisitOtherTag(tag); }
@@ -261,6 +271,7 @@ void FTimeline::Clear() {
     blockInFrame = 0;
     frameCursor = nullptr;
     namesRead_.clear();
+    recordsBuilt = 0;
 }
 
 void FTimeline::BuildFromTags(const std::vector<std::unique_ptr<FlashTag>>& tags) {

@@ -140,6 +140,9 @@ public:
     // clip. Null for a timeline that holds all its depths itself.
     std::shared_ptr<const FTimeline> shared;
     int32_t sharedStart = 0;
+    // Display records placements and removals have added since the timeline was cleared: what
+    // building it from a file has cost (kMaxMovieDisplayRecords). Not copied with the timeline.
+    uint64_t recordsBuilt = 0;
 
 private:
     friend class FTimelineCutter;
@@ -147,6 +150,7 @@ private:
     // placements give it. Not copied with the timeline.
     std::unordered_map<uint64_t, placement_name> namesRead_;
     FTimelineElement& ElementAt(uint16_t depth);
+    void RemoveCounting(FTimelineElement& element);
     void CopyFrameRecords(FTimeline& out, uint32_t start, int count) const;
 };
 
