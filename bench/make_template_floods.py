@@ -17,6 +17,9 @@ G(p, b) halfway, so it opens as a template of three clips. KIND:
                and a list of LENGTH filters (at most 255)
   colour       DEPTHS depths placed once, each moved with a new colour transform (add and multiply,
                with alpha) on each of FRAMES frames
+  still        DEPTHS depths placed once, each moved to where it stands on each of FRAMES frames
+  alternate    DEPTHS depths placed once, each moved between two places in turn on each of FRAMES
+               frames (every move a change, yet the file packs a thousandfold)
 """
 import argparse
 import struct
@@ -174,6 +177,11 @@ def body(kind, frames, length, depths):
         tags += frames_with_labels(
             frames, lambda f: b''.join(place2(d, x=f, cxform=cxform_alpha(f * depths + d)) for d in range(1, depths + 1)),
             first)
+    elif kind in ('still', 'alternate'):
+        first = b''.join(place2(d, 1, None, 0) for d in range(1, depths + 1))
+        steps = [b''.join(place2(d, x=20 * k) for d in range(1, depths + 1)) for k in (0, 1)]
+        step = (lambda f: steps[f % 2]) if kind == 'alternate' else (lambda f: steps[0])
+        tags += frames_with_labels(frames, step, first)
     else:
         raise SystemExit('unknown kind ' + kind)
     return tags + tag(0, b'')
