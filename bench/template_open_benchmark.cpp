@@ -10,12 +10,15 @@
 // It is opened twice, by a results file that names it beside a one-second recording (File > Open)
 // and by Flash > Select Character, which then also searches the transition between the clips of
 // the last two labels; each line gives the wall time of the open, then the child process's CPU
-// time (the open and its ending) and peak resident size.
+// time (the open and its ending) and peak resident size, and the longest stretch of the open
+// without a question to the progress dialog. bench/make_template_floods.py writes templates of
+// other kinds (long names, filters, colour transforms) to open with --open.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,10 +83,28 @@ double Since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The longest stretch of the open without a question to the progress dialog (where the window
+// would answer), from the start of the open to its end.
+struct progress_gaps {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    double longest = 0;
+    bool ended = false;  // the open is over (what follows is timed on its own)
+    void Answer() {
+        if (ended) return;
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+};
+progress_gaps g_gaps;
+
 class silent_progress : public document_progress {
 public:
     void SetStatusText(const char*) override {}
-    bool Progress(int, int) override { return false; }
+    bool Progress(int, int) override {
+        g_gaps.Answer();
+        return false;
+    }
 };
 
 // What a document would show of the load: the clips it kept, or the first line of its reasons
@@ -103,9 +124,11 @@ void InChild(const char* way, const std::function<std::string()>& open) {
     const pid_t pid = fork();
     if (pid == 0) {
         const auto t0 = std::chrono::steady_clock::now();
+        g_gaps = progress_gaps{};
         const std::string outcome = open();
+        g_gaps.Answer();
         std::printf("%-22s %7.3f s  ", way, Since(t0));
-        std::printf("%s", outcome.c_str());
+        std::printf("%s; longest stretch without progress %.3f s", outcome.c_str(), g_gaps.longest);
         std::fflush(stdout);
         _exit(0);
     }
@@ -194,6 +217,8 @@ int main(int argc, char** argv) {
         std::string outcome = Outcome(doc, errors.str());
         const zuvo_swf_char* character = doc.character();
         const int clips = character ? static_cast<int>(character->get_gestures().size()) : 0;
+        g_gaps.Answer();
+        g_gaps.ended = true;
         if (clips >= 2) {
             swf_char_path path;
             const auto t0 = std::chrono::steady_clock::now();

@@ -294,7 +294,10 @@ uint64_t RecordKey(uint64_t h, const FDisplayRecord& r) {
     h = Mix(h, (static_cast<uint64_t>(c.hasAdd) << 8) | c.hasMult);
     h = MixColour(MixColour(h, c.add), c.mult);
     h = Mix(h, static_cast<uint32_t>(r.clipDepth));
-    h = Mix(h, std::hash<std::string>{}(r.name));
+    // The name's digest, made once with its text; a record without one mixes in what it always has,
+    // so the keys of such records stay as they were.
+    static const uint64_t kNoName = std::hash<std::string>{}(std::string());
+    h = Mix(h, r.name.empty() ? kNoName : r.name.digest());
     h = Mix(h, r.clipActions.size());
     return Mix(h, r.clipActions.digest());
 }

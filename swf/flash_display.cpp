@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "swf/flash_header.h"
 #include "swf/flash_visitor.h"
@@ -121,9 +122,12 @@ void FlashTagPlaceObject2::Read(flash_istream& in) {
     }
     if (hasRatio) ratio = ReadU16(in);
     if (hasName) {
+        // Past the movie's bound only what fits is kept: the count goes past it, so the movie is
+        // refused, and no reading holds the rest.
         std::string more;
-        ReadCString(in, more);
-        name += more;
+        const uint64_t room = kMaxMovieNameBytes - std::min(in.nameBytes, kMaxMovieNameBytes);
+        in.nameBytes += ReadCString(in, more, room);
+        name = name.empty() ? placement_name(std::move(more)) : placement_name(name.str() + more);
     }
     if (hasClipDepth) clipDepth = ReadU16(in);
     if (!hasClipActions) return;
@@ -184,6 +188,30 @@ void FlashTagRemoveObject2::Accept(FVisitor& visitor) { visitor.VisitRemoveObjec
 std::unique_ptr<FlashTag> FlashTagRemoveObject2::Clone() const { return std::make_unique<FlashTagRemoveObject2>(*this); }
 
 // ---- Display records ----
+
+std::string DisplayRecordsRefusal() {
+    return "the movie's timelines hold more than " + std::to_string(kMaxMovieDisplayRecords) + " display states";
+}
+
+std::string NameBytesRefusal() {
+    return "the movie's placements name instances in more than " + std::to_string(kMaxMovieNameBytes) + " bytes";
+}
+
+placement_name::placement_name(std::string text) {
+    if (text.empty()) return;
+    const uint64_t digest = std::hash<std::string>{}(text) ^ (static_cast<uint64_t>(text.size()) << 40);
+    text_ = std::make_shared<const held>(held{std::move(text), digest});
+}
+
+bool placement_name::operator==(const placement_name& o) const {
+    if (text_ == o.text_) return true;
+    return digest() == o.digest() && str() == o.str();
+}
+
+const std::string& placement_name::Empty() {
+    static const std::string none;
+    return none;
+}
 
 clip_action_list::clip_action_list(std::vector<FlashClipAction> actions) {
     if (actions.empty()) return;
@@ -314,7 +342,13 @@ void FTimelineElement::ApplyPlace(const FlashTagPlaceObject2& tag, int frame) {
             state.flags &= static_cast<uint16_t>(~kDisplayHasClipDepth);
     }
     if (!tag.clipActions.empty()) state.clipActions = tag.clipActions;
-    if (!samePlacedFrame) AddRecord(std::move(state), frame);
+    if (samePlacedFrame) return;
+    // A move that leaves the depth as it was adds no record: it shows, cuts and writes back as
+    // nothing, and a few kilobytes of packed moves of still depths would otherwise hold a record for
+    // every depth on every frame.
+    const FDisplayRecord* before = FindLastRecord(frame);
+    if (before && (before->flags & kDisplayHasCharacter) && before->SameState(state)) return;
+    AddRecord(std::move(state), frame);
 }
 
 // Likewise a removal changes nothing after a removal of the same frame, and undoes a placement that

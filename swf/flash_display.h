@@ -63,6 +63,62 @@ private:
     std::shared_ptr<const held> list_;  // null when there are none
 };
 
+// The most bytes the instance names of one movie's placements may hold together, nested sprites
+// included. A name costs nothing while the states of its depth share it, but each placement reads
+// its own, and a few kilobytes of compressed file would otherwise inflate to megabytes of names
+// (templates name a few dozen instances in a few letters each). Reading counts them in the stream
+// (flash_istream::nameBytes), and the movie loader refuses a movie past the limit.
+constexpr uint64_t kMaxMovieNameBytes = uint64_t{1} << 20;
+// Why a movie past that limit is refused.
+std::string NameBytesRefusal();
+
+// The most display records (states of a depth from a frame on) the timelines of one movie may hold
+// together, nested sprites included. A move is a few bytes that pack a thousandfold, yet each one
+// that changes its depth holds a record of its own, and the clips cut from the timeline and their
+// frame summaries hold as much again: half a million moves took over 1 s and 280 MB to open. A
+// template of 16,000 frames that moves eight depths on every frame stays within it.
+constexpr uint64_t kMaxMovieDisplayRecords = uint64_t{1} << 17;
+// Why a movie past that limit is refused.
+std::string DisplayRecordsRefusal();
+
+// The instance name of a placement and of the display records it gives, held as clip_action_list
+// holds clip actions: every state of a depth shares the text of the placement that named it, so a
+// long name moved on every frame is held once, and copying a record costs a pointer. Never changed
+// in place; a digest of the text is made once with it, so comparing or summing up states costs the
+// text's length only where two different texts hash alike.
+class placement_name {
+public:
+    placement_name() = default;
+    placement_name(std::string text);  // NOLINT(google-explicit-constructor)
+    placement_name(const char* text) : placement_name(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+
+    // Equal texts; names that share their text are equal without a look.
+    bool operator==(const placement_name& o) const;
+    bool operator!=(const placement_name& o) const { return !(*this == o); }
+    bool operator==(const std::string& text) const { return str() == text; }
+    bool operator==(const char* text) const { return str() == text; }
+
+    const std::string& str() const { return text_ ? text_->text : Empty(); }
+    operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
+    const char* c_str() const { return str().c_str(); }
+    size_t size() const { return str().size(); }
+    bool empty() const { return !text_; }
+    void clear() { text_.reset(); }
+    // A hash of the text, made once with it (0 for none).
+    uint64_t digest() const { return text_ ? text_->digest : 0; }
+
+private:
+    struct held {
+        std::string text;
+        uint64_t digest = 0;
+    };
+    static const std::string& Empty();
+
+    std::shared_ptr<const held> text_;  // null when empty
+};
+
+inline std::string operator+(const std::string& a, const placement_name& b) { return a + b.str(); }
+
 // PlaceObject (code 4): character, depth, matrix and, when the body has bytes left, a colour
 // transform without alpha.
 class FlashTagPlaceObject : public FlashTag {
@@ -99,6 +155,7 @@ public:
         return true;
     }
     void Write(flash_ostream& out) override;
+    // A name that takes the stream's nameBytes past kMaxMovieNameBytes keeps only what fit.
     void Read(flash_istream& in) override;
     void Accept(FVisitor& visitor) override;
     std::unique_ptr<FlashTag> Clone() const override;
@@ -111,7 +168,7 @@ public:
     uint8_t hasRatio = 0;
     uint8_t hasClipDepth = 0;
     uint16_t depth = 0;
-    std::string name;
+    placement_name name;
     uint16_t characterId = 0;
     FlashMatrix matrix;
     FlashColorTransform colorTransform;  // version 2 (with alpha) whenever read or written
@@ -185,7 +242,7 @@ public:
     int32_t clipDepth = 0;
     int32_t ratio = -1;
     int32_t depth = 0;
-    std::string name;
+    placement_name name;
     clip_action_list clipActions;
 };
 

@@ -66,7 +66,7 @@ Decoded Decode(const std::string& name) {
             out << "  place2 depth=" << p->depth << " char=" << Opt(p->hasCharacter, p->characterId)
                 << " move=" << int(p->move) << " matrix="
                 << (p->hasMatrix ? std::to_string(p->matrix.translateX) + "," + std::to_string(p->matrix.translateY) : "-")
-                << " ratio=" << Opt(p->hasRatio, p->ratio) << " name=" << (p->hasName ? p->name : "-")
+                << " ratio=" << Opt(p->hasRatio, p->ratio) << " name=" << (p->hasName ? p->name.str() : std::string("-"))
                 << " clipdepth=" << Opt(p->hasClipDepth, p->clipDepth)
                 << " clipactions=" << (p->clipActions.empty() ? "no" : "yes") << '\n';
         } else if (auto* r = dynamic_cast<FlashTagRemoveObject2*>(tag.get())) {

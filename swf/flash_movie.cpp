@@ -399,8 +399,12 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
     warnedCodes.clear();
     FlashHeader h;
     std::string error;
-    if (!ReadFlashHeader(in, h, error, this)) {
-        errors.push_back(error);
+    // A packed body inflates before any tag is read: the dialog is asked on while it does (the
+    // file's packed bytes still to come are not known, so it stands at its start).
+    bool stopped = false;
+    const std::function<bool()> inflating = [&] { return stopped = progress(0, in.size()); };
+    if (!ReadFlashHeader(in, h, error, this, progress ? inflating : std::function<bool()>())) {
+        errors.push_back(stopped ? std::string(kSwfLoadCancelled) : error);
     } else {
         in.version = h.version;
         struct loading_scope {
@@ -410,6 +414,8 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
         } scope(loading_);  // also when reading throws
         refused_ = false;
         in.actionRecords = 0;
+        in.nameBytes = 0;
+        in.displayRecords = 0;
         uint64_t tagsRead = 0;
         uint64_t lastAsked = 0;
         std::unique_ptr<FlashTag> tag;  // a tag not kept is read into again (ReadFlashTag)
@@ -439,6 +445,9 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
             if (tagsRead > kMaxMovieTags)
                 Refuse("the movie holds more than " + std::to_string(kMaxMovieTags) + " tags");
             if (in.actionRecords > kMaxMovieActionRecords) Refuse(ActionRecordsRefusal());
+            if (in.nameBytes > kMaxMovieNameBytes) Refuse(NameBytesRefusal());
+            if (in.displayRecords + mainTimeline.recordsBuilt > kMaxMovieDisplayRecords)
+                Refuse(DisplayRecordsRefusal());
             // Nested tags count too, so a tag count that passes a multiple asks as well.
             if (progress && tagsRead - lastAsked >= kTagsBetweenProgress) {
                 lastAsked = tagsRead;

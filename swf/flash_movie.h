@@ -121,7 +121,8 @@ public:
     // Reads header and tags; errors holds the texts of everything that went wrong (true when none).
     // What loads but is worth knowing (undecoded tags, a missing End tag) goes to `warnings` and the
     // trace, and does not fail the load. A movie of more than kMaxMovieTags tags or
-    // kMaxMovieActionRecords action records (nested ones included) or a timeline of more than
+    // kMaxMovieActionRecords action records, kMaxMovieNameBytes bytes of placement names or
+    // kMaxMovieDisplayRecords display records (nested ones included) or a timeline of more than
     // kMaxTimelineFrames frames is refused with the reason;
     // one whose main timeline alone holds more tags is refused from the tag headers, before any
     // tag is read.

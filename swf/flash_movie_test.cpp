@@ -1,6 +1,7 @@
 // FSWFMovie: loading with error texts, writing each character before its first use, character ids,
 // instance paths, and movies built here from every kind of character.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <set>
@@ -842,6 +843,234 @@ TEST(FlashMovie, MoviesOfMoreActionRecordsThanATemplateNeedsAreRefusedWithTheRea
         EXPECT_EQ(errors, std::vector<std::string>{refusal}) << c.what;
         // Reading stopped at the first record past the limit instead of building the rest.
         EXPECT_EQ(in.actionRecords, limit + 1) << c.what;
+        EXPECT_TRUE(movie.dictionary.empty()) << c.what;
+        EXPECT_EQ(movie.GetTimeline().GetFrameCount(), 0) << c.what;
+    }
+}
+
+// Placements named by long names, as bytes, for the name limit and the sharing of names.
+namespace names {
+
+using stops::Tag;
+using stops::U16;
+
+// A PlaceObject2 of character 1 at the depth, named by n copies of the letter.
+std::vector<uint8_t> Place(uint16_t depth, uint64_t n, char letter = 'a') {
+    std::vector<uint8_t> body = Concat(Bytes({0x22}), Concat(U16(depth), U16(1)));
+    body.insert(body.end(), n, static_cast<uint8_t>(letter));
+    body.push_back(0);
+    return Tag(26, body);
+}
+
+// A move of the depth to x; renamed when n is above 0.
+std::vector<uint8_t> Move(uint16_t depth, int32_t x, uint64_t n = 0, char letter = 'a') {
+    FlashMatrix m;
+    m.translateX = x;
+    flash_ostream matrix;
+    m.Write(matrix);
+    std::vector<uint8_t> body = Concat(Bytes({n > 0 ? 0x25 : 0x05}), Concat(U16(depth), matrix.bytes()));
+    if (n > 0) {
+        body.insert(body.end(), n, static_cast<uint8_t>(letter));
+        body.push_back(0);
+    }
+    return Tag(26, body);
+}
+
+std::vector<uint8_t> Remove(uint16_t depth) { return ShortTag(28, U16(depth)); }
+std::vector<uint8_t> Show() { return ShortTag(1, {}); }
+
+// Frames of moves of the depths, each to a place of its own: each frame ends with a ShowFrame.
+std::vector<uint8_t> Moves(int frames, uint16_t depths) {
+    std::vector<uint8_t> out;
+    for (int f = 0; f < frames; ++f) {
+        for (uint16_t d = 1; d <= depths; ++d) {
+            const std::vector<uint8_t> move = Move(d, 20 * (f % 1000 + 1));
+            out.insert(out.end(), move.begin(), move.end());
+        }
+        const std::vector<uint8_t> show = Show();
+        out.insert(out.end(), show.begin(), show.end());
+    }
+    return out;
+}
+
+std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace names
+
+TEST(FlashMovie, MoviesNamingInstancesInMoreBytesThanATemplateNeedsAreRefusedWithTheReason) {
+    using namespace names;
+    const uint64_t limit = kMaxMovieNameBytes;
+    std::vector<std::vector<uint8_t>> spread, spreadOneMore;
+    for (uint16_t d = 1; d <= 64; ++d) spread.push_back(Place(d, limit / 64, static_cast<char>('a' + d % 26)));
+    spreadOneMore = spread;
+    spreadOneMore.push_back(Place(65, 1));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> body;
+        bool refused;
+    } cases[] = {
+        {"one name at the limit", Place(1, limit), false},
+        {"one name of one more", Place(1, limit + 1), true},
+        {"one name far past it", Place(1, 16 * limit), true},
+        {"names of many depths at the limit", Join(spread), false},
+        {"names of many depths, one more", Join(spreadOneMore), true},
+        // Moves and frames of a placed name read no name again.
+        {"a name at the limit moved on many frames", Join({Place(1, limit), Show(), Moves(2000, 1)}), false},
+        {"a name read again counts again", Join({Place(1, limit / 2), Show(), Move(1, 0, limit / 2 + 1)}), true},
+        {"a placement after a removal counts again",
+         Join({Place(1, limit / 2), Show(), Remove(1), Show(), Place(1, limit / 2 + 1)}), true},
+        {"a sprite's names count with the movie's", Join({Place(1, limit / 2), stops::Sprite(Place(1, limit / 2 + 1))}),
+         true},
+        {"a sprite's name alone past the limit", stops::Sprite(Place(1, limit + 1)), true},
+    };
+    for (const auto& c : cases) {
+        RawTag body(c.body);
+        const std::vector<uint8_t> file = File({&body});
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(file.data(), file.size());
+        const bool loaded = movie.Load(in, errors);
+        if (!c.refused) {
+            EXPECT_TRUE(loaded) << c.what << ": " << (errors.empty() ? "" : errors[0]);
+            EXPECT_EQ(in.nameBytes, limit) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(errors, std::vector<std::string>{"the movie's placements name instances in more than 1048576 bytes"})
+            << c.what;
+        EXPECT_GT(in.nameBytes, limit) << c.what;
+        EXPECT_TRUE(movie.dictionary.empty()) << c.what;
+        EXPECT_EQ(movie.GetTimeline().GetFrameCount(), 0) << c.what;
+    }
+}
+
+TEST(FlashMovie, StatesShareTheNameTheirPlacementsGave) {
+    using namespace names;
+    const uint64_t n = 4096;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> body;
+        size_t texts;  // texts held (by address) for the names on the timeline that holds the placements
+        size_t named;  // records that carry a name
+    } cases[] = {
+        {"one name moved on every frame", Join({Place(1, n), Show(), Moves(300, 1)}), 1, 301},
+        {"one name on many depths", Join({Place(1, n), Place(2, n),
+                                          Place(3, n), Place(4, n), Show(), Moves(100, 4)}),
+         1, 404},
+        {"one name given again after a removal",
+         Join({Place(1, n), Show(), Moves(10, 1), Remove(1), Show(), Place(1, n), Show(), Moves(10, 1)}), 1, 22},
+        {"a move that renames", Join({Place(1, n), Show(), Moves(10, 1), Move(1, 0, n, 'b'), Show(), Moves(10, 1)}), 2,
+         22},
+        {"one name moved on every frame of a sprite", stops::Sprite(Join({Place(1, n), Show(), Moves(300, 1)})), 1, 301},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawTag body(c.body);
+        const std::vector<uint8_t> file = File({&body});
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(file.data(), file.size());
+        ASSERT_TRUE(movie.Load(in, errors)) << (errors.empty() ? "" : errors[0]);
+        const FTimeline* timeline = &movie.mainTimeline;
+        if (auto it = movie.dictionary.find(3); it != movie.dictionary.end())
+            timeline = &dynamic_cast<const FlashTagSprite&>(*it->second).timeline;
+        std::set<const void*> texts;
+        size_t named = 0;
+        for (const auto& [depth, element] : timeline->elements)
+            for (const FDisplayRecord& r : element.records) {
+                if (r.name.empty()) continue;
+                ++named;
+                EXPECT_EQ(r.name.size(), n);
+                texts.insert(r.name.c_str());
+            }
+        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(texts.size(), c.texts);
+        // A clip cut out of the timeline and the lists of its frames hold the same texts.
+        const FTimeline clip = timeline->ExtractFrames(2, 5);
+        std::vector<FDisplayRecord> list;
+        clip.GetDisplayList(4, list);
+        ASSERT_FALSE(list.empty());
+        for (const FDisplayRecord& r : list) EXPECT_EQ(texts.count(r.name.c_str()), 1u);
+    }
+}
+
+TEST(FlashMovie, APackedBodyAsksTheProgressWhileItInflatesAndACancelKeepsNothing) {
+    // A name of 24 MiB packs into kilobytes; the body inflates twice (measured, then kept) before a
+    // tag is read, which without questions froze the window for most of a second at 64 MiB.
+    RawTag body(names::Place(1, 24u << 20));
+    const std::vector<uint8_t> file = File({&body});
+    uLongf size = compressBound(static_cast<uLong>(file.size() - 8));
+    std::vector<uint8_t> packed(8 + size);
+    std::copy_n(file.begin(), 8, packed.begin());
+    packed[0] = 'C';
+    ASSERT_EQ(compress2(packed.data() + 8, &size, file.data() + 8, static_cast<uLong>(file.size() - 8), 9), Z_OK);
+    packed.resize(8 + size);
+    ASSERT_LT(packed.size(), 64u << 10);
+    // Never cancelled, cancelled while measuring, cancelled while keeping.
+    for (int cancelAt : {-1, 0, 7}) {
+        SCOPED_TRACE(cancelAt);
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(packed.data(), packed.size());
+        int whileInflating = 0;  // questions before the body was inflated (out of the packed bytes)
+        const bool loaded = movie.Load(in, errors, [&](uint64_t, uint64_t total) {
+            if (total != packed.size()) return false;
+            return whileInflating++ == cancelAt;
+        });
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(movie.dictionary.empty());
+        if (cancelAt < 0) {
+            EXPECT_GE(whileInflating, 10);
+            EXPECT_EQ(errors, std::vector<std::string>{NameBytesRefusal()});
+        } else {
+            EXPECT_EQ(whileInflating, cancelAt + 1);
+            EXPECT_EQ(errors, std::vector<std::string>{kSwfLoadCancelled});
+        }
+    }
+}
+
+TEST(FlashMovie, MoviesOfMoreDisplayStatesThanATemplateNeedsAreRefusedWithTheReason) {
+    // Every move below changes its depth, so each frame adds one record a depth moved (four depths
+    // keep the frames within their own limit).
+    using namespace names;
+    const int limit = static_cast<int>(kMaxMovieDisplayRecords);
+    const auto placed = [](uint16_t depths) {
+        std::vector<std::vector<uint8_t>> tags;
+        for (uint16_t d = 1; d <= depths; ++d) tags.push_back(Place(d, 0));
+        tags.push_back(Show());
+        return Join(tags);
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> body;
+        bool refused;
+    } cases[] = {
+        {"four depths moved up to the limit", Join({placed(4), Moves(limit / 4 - 1, 4)}), false},
+        {"one move more", Join({placed(4), Moves(limit / 4 - 1, 4), Move(1, 0), Show()}), true},
+        {"eight depths moved together past it", Join({placed(8), Moves(limit / 8, 8)}), true},
+        {"a sprite's states count with the movie's",
+         Join({stops::Sprite(Join({placed(4), Moves(limit / 8, 4)})), placed(4), Moves(limit / 8, 4)}), true},
+        {"a sprite's states alone past the limit", stops::Sprite(Join({placed(4), Moves(limit / 4, 4)})), true},
+    };
+    for (const auto& c : cases) {
+        RawTag body(c.body);
+        const std::vector<uint8_t> file = File({&body});
+        FSWFMovie movie;
+        std::vector<std::string> errors;
+        flash_istream in(file.data(), file.size());
+        const bool loaded = movie.Load(in, errors);
+        if (!c.refused) {
+            EXPECT_TRUE(loaded) << c.what << ": " << (errors.empty() ? "" : errors[0]);
+            EXPECT_EQ(movie.mainTimeline.recordsBuilt, kMaxMovieDisplayRecords) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(errors, std::vector<std::string>{"the movie's timelines hold more than 131072 display states"})
+            << c.what;
         EXPECT_TRUE(movie.dictionary.empty()) << c.what;
         EXPECT_EQ(movie.GetTimeline().GetFrameCount(), 0) << c.what;
     }

@@ -92,6 +92,8 @@ void FlashTagSprite::Read(flash_istream& in) {
     flash_istream nested(in.data() + in.tellg(), static_cast<size_t>(bodyLeft));
     nested.version = in.version;
     nested.actionRecords = in.actionRecords;  // the movie's, counted on inside
+    nested.nameBytes = in.nameBytes;
+    nested.displayRecords = in.displayRecords;
     // A sprite whose End tag is missing ends with its body.
     int frames = 0;
     while (nested.remaining() >= 2) {
@@ -107,6 +109,8 @@ void FlashTagSprite::Read(flash_istream& in) {
             tags.push_back(std::move(tag));
         }
         in.actionRecords = nested.actionRecords;
+        in.nameBytes = nested.nameBytes;
+        in.displayRecords = nested.displayRecords;
         if (frames > kMaxTimelineFrames)
             refusal = "sprite " + std::to_string(characterId) + " has more than " +
                       std::to_string(kMaxTimelineFrames) + " frames";
@@ -115,6 +119,8 @@ void FlashTagSprite::Read(flash_istream& in) {
                       std::to_string(kMaxMovieTags) + " tags";
         else if (in.actionRecords > kMaxMovieActionRecords)
             refusal = ActionRecordsRefusal();
+        else if (in.nameBytes > kMaxMovieNameBytes)
+            refusal = NameBytesRefusal();
         if (!refusal.empty()) {
             // Nothing of it is kept; the movie reading it stops there with the reason.
             tags.clear();
@@ -128,6 +134,13 @@ void FlashTagSprite::Read(flash_istream& in) {
     in.seekg(in.tellg() + nested.tellg());
     if (nested.fail()) in.setfail();
     timeline.BuildFromTags(tags);
+    in.displayRecords += timeline.recordsBuilt;
+    if (in.displayRecords > kMaxMovieDisplayRecords) {
+        refusal = DisplayRecordsRefusal();
+        tags.clear();
+        tags.shrink_to_fit();
+        timeline.Clear();
+    }
 }
 
 void FlashTagSprite::Accept(FVisitor& visitor) { visitor.VisitSprite(*this); }

@@ -33,7 +33,8 @@ public:
     // The nested tags are read from the sprite's body only; a nested tag cut short by the body's
     // end fails the stream, so the tag reader reports the sprite. A sprite of more than
     // kMaxTimelineFrames frames or kMaxMovieTags tags, or one that takes the stream's action
-    // records past kMaxMovieActionRecords, keeps none of them and says why in refusal.
+    // records past kMaxMovieActionRecords, its name bytes past kMaxMovieNameBytes or its display
+    // records past kMaxMovieDisplayRecords, keeps none of them and says why in refusal.
     void Read(flash_istream& in) override;
     void Accept(FVisitor& visitor) override;
     std::unique_ptr<FlashTag> Clone() const override { return std::make_unique<FlashTagSprite>(*this); }

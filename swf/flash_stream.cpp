@@ -141,6 +141,18 @@ void ReadCString(flash_istream& in, std::string& s) {
     for (int c = in.get(); c > 0; c = in.get()) s.push_back(static_cast<char>(c));
 }
 
+uint64_t ReadCString(flash_istream& in, std::string& s, uint64_t keep) {
+    s.clear();
+    const uint64_t left = in.remaining();
+    const uint8_t* at = in.data() + in.tellg();
+    const void* nul = left > 0 ? std::memchr(at, 0, static_cast<size_t>(left)) : nullptr;
+    const uint64_t length = nul ? static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - at) : left;
+    s.assign(reinterpret_cast<const char*>(at), static_cast<size_t>(std::min(length, keep)));
+    in.ignore(length);
+    in.get();  // the 0 byte; missing at the end of the data, it fails the stream as above
+    return length;
+}
+
 void ReadPString(flash_istream& in, std::string& s) {
     int n = ReadU8(in);
     for (int i = 0; i < n; ++i) {

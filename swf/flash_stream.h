@@ -78,6 +78,12 @@ public:
     // Action records read from this data so far, wherever they stand (kMaxMovieActionRecords bounds
     // them); a reader of a nested body carries the count in and back out.
     uint64_t actionRecords = 0;
+    // Bytes of placement names read from this data so far (kMaxMovieNameBytes bounds them); carried
+    // as actionRecords is.
+    uint64_t nameBytes = 0;
+    // Display records built by the sprites read from this data so far (kMaxMovieDisplayRecords
+    // bounds them with the main timeline's); carried as actionRecords is.
+    uint64_t displayRecords = 0;
 
 protected:
     void miss(uint64_t n) {
@@ -192,6 +198,9 @@ void WriteU32(flash_ostream& out, uint32_t v);
 
 // Empties s, then appends bytes up to (not including) a 0 byte or the end of the data.
 void ReadCString(flash_istream& in, std::string& s);
+// The same, but s keeps at most `keep` bytes of the string; the rest is skipped unread. Returns the
+// whole string's length, so the caller can tell a string past its bound.
+uint64_t ReadCString(flash_istream& in, std::string& s, uint64_t keep);
 // One length byte, then that many bytes appended to s.
 void ReadPString(flash_istream& in, std::string& s);
 // The characters up to the first 0 character, then a 0 byte.

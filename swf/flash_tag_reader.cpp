@@ -10,11 +10,11 @@ namespace {
 
 // Inflates the rest of the stream behind the first `keep` bytes, up to `limit` bytes in all. The
 // body is measured before any memory is taken for it and refused past kSwfMaxBodyBytes.
-bool InflateBody(flash_istream& in, uint64_t limit, std::string& error) {
+bool InflateBody(flash_istream& in, uint64_t limit, std::string& error, const swf_inflate_stop& stop) {
     size_t keep = static_cast<size_t>(in.tellg());
     std::vector<uint8_t> out(in.data(), in.data() + keep);
     const uint64_t declared = limit > keep ? limit - keep : 0;
-    if (!InflateSwfBody(in.data() + keep, static_cast<size_t>(in.remaining()), declared, out, error))
+    if (!InflateSwfBody(in.data() + keep, static_cast<size_t>(in.remaining()), declared, out, error, stop))
         return false;
     in.ReplaceData(std::move(out), keep);
     return true;
@@ -22,7 +22,8 @@ bool InflateBody(flash_istream& in, uint64_t limit, std::string& error) {
 
 }  // namespace
 
-bool ReadFlashHeader(flash_istream& in, FlashHeader& header, std::string& error, FVisitor* visitor) {
+bool ReadFlashHeader(flash_istream& in, FlashHeader& header, std::string& error, FVisitor* visitor,
+                     const std::function<bool()>& stop) {
     header = FlashHeader();
     uint64_t start = in.tellg();
     uint8_t sig[3] = {0, 0, 0};
@@ -42,7 +43,7 @@ bool ReadFlashHeader(flash_istream& in, FlashHeader& header, std::string& error,
         return false;
     }
     // The length field counts the whole uncompressed file, these 8 bytes included.
-    if (compressed && !InflateBody(in, start + header.fileLength, error)) {
+    if (compressed && !InflateBody(in, start + header.fileLength, error, stop)) {
         in.setfail();
         return false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ std::unique_ptr<FlashTag> MakeFlashTag(flash_istream& in, const FlashTagHeader& 
 // behind the 8 bytes of signature, version and length, so positions stay those of the uncompressed
 // file. Any other signature, a corrupt or truncated compressed body, or a header cut short is an
 // error: false, a text in `error`, the stream failed and the visitor not called. On success the
-// visitor's VisitHeader is called with the header.
-bool ReadFlashHeader(flash_istream& in, FlashHeader& header, std::string& error, FVisitor* visitor);
+// visitor's VisitHeader is called with the header. stop, when given, is asked every few tens of
+// milliseconds while a compressed body inflates; true stops reading (an error).
+bool ReadFlashHeader(flash_istream& in, FlashHeader& header, std::string& error, FVisitor* visitor,
+                     const std::function<bool()>& stop = {});
 // The same, writing an error to the standard error stream.
 FlashHeader ReadFlashHeader(flash_istream& in, FVisitor* visitor);
 

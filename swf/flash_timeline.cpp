@@ -130,7 +130,18 @@ void FTimeline::VisitShowFrame(FlashTagShowFrame&) {
     blockInFrame = 0;
 }
 
-void FTimeline::VisitPlaceObject2(FlashTagPlaceObject2& tag) { ElementAt(tag.depth).ApplyPlace(tag, frameCount); }
+void FTimeline::VisitPlaceObject2(FlashTagPlaceObject2& tag) {
+    if (!tag.name.empty()) {
+        // Placements that give one name hold one text, so states compare names by address: each
+        // text read is compared once here, not once for each pair of frames a search looks at.
+        auto [it, added] = namesRead_.emplace(tag.name.digest(), tag.name);
+        if (!added && it->second == tag.name) tag.name = it->second;
+    }
+    FTimelineElement& element = ElementAt(tag.depth);
+    const size_t before = element.records.size();
+    element.ApplyPlace(tag, frameCount);
+    recordsBuilt += element.records.size() - before;
+}
 
 void FTimeline::VisitPlaceObject(FlashTagPlaceObject& tag) {
     FlashTagPlaceObject2 place(tag);
@@ -143,7 +154,7 @@ void FTimeline::VisitRemoveObject2(FlashTagRemoveObject2& tag) {
     TakeSharedDepths();
     auto it = elements.find(tag.depth);
     if (it != elements.end())
-        it->second.ApplyRemove(frameCount);
+        RemoveCounting(it->second);
     else
         VisitOtherTag(tag);
 }
@@ -152,9 +163,16 @@ void FTimeline::VisitRemoveObject(FlashTagRemoveObject& tag) {
     TakeSharedDepths();
     auto it = elements.find(tag.depth);
     if (it != elements.end())
-        it->second.ApplyRemove(frameCount);
+        RemoveCounting(it->second);
     else
         VisitOtherTag(tag);
+}
+
+void FTimeline::RemoveCounting(FTimelineElement& element) {
+    const size_t before = element.records.size();
+    element.ApplyRemove(frameCount);
+    // A removal may also take back the placement it follows in one frame.
+    recordsBuilt = recordsBuilt + element.records.size() - before;
 }
 
 void FTimeline::VisitStartSound(FlashTagStartSound& tag) { VisitOtherTag(tag); }
@@ -252,6 +270,8 @@ void FTimeline::Clear() {
     streamStarted = 0;
     blockInFrame = 0;
     frameCursor = nullptr;
+    namesRead_.clear();
+    recordsBuilt = 0;
 }
 
 void FTimeline::BuildFromTags(const std::vector<std::unique_ptr<FlashTag>>& tags) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "swf/flash_actions.h"
@@ -94,7 +95,10 @@ public:
     // actions gives false and the timeline is left as it was.
     virtual bool GetFrame(uint32_t frame, FlashTagDoAction& actions) const;
     virtual void Clear();
-    virtual void EndBuild() { frameCursor = nullptr; }
+    virtual void EndBuild() {
+        frameCursor = nullptr;
+        namesRead_.clear();
+    }
     virtual void AddSoundBlock(FlashTagSoundStreamBlock& tag) { Reserved3(tag); }
     virtual void BuildFromTags(const std::vector<std::unique_ptr<FlashTag>>& tags);
     // Moves the depths at or above `depth` (delta 0 or more) or at or below it (negative delta).
@@ -136,10 +140,17 @@ public:
     // clip. Null for a timeline that holds all its depths itself.
     std::shared_ptr<const FTimeline> shared;
     int32_t sharedStart = 0;
+    // Display records placements and removals have added since the timeline was cleared: what
+    // building it from a file has cost (kMaxMovieDisplayRecords). Not copied with the timeline.
+    uint64_t recordsBuilt = 0;
 
 private:
     friend class FTimelineCutter;
+    // The names placements gave while building, by digest: one text for each name however many
+    // placements give it. Not copied with the timeline.
+    std::unordered_map<uint64_t, placement_name> namesRead_;
     FTimelineElement& ElementAt(uint16_t depth);
+    void RemoveCounting(FTimelineElement& element);
     void CopyFrameRecords(FTimeline& out, uint32_t start, int count) const;
 };
 

@@ -454,3 +454,35 @@ TEST(FlashTimeline, StatesShareTheClipActionsTheirPlacementGave) {
     ASSERT_EQ(list[0].clipActions.size(), 1u);
     EXPECT_EQ(list[0].clipActions[0].actions.records.at(0).get(), held[1]);
 }
+
+TEST(FlashTimeline, MovesThatChangeNothingAddNoRecord) {
+    // Frame 0 places depths 1 and 2; every later frame moves both, depth 1 where it already
+    // stands, depth 2 somewhere new; frame 3 morphs depth 1 and frame 5 moves it back to 0 twice.
+    std::vector<std::unique_ptr<FlashTag>> tags = Tags(Place(1, 5), Place(2, 6), Show());
+    for (int f = 1; f < 8; ++f) {
+        tags.push_back(f == 3 ? Morph(1, 0) : Move(1, 0));
+        if (f == 5) tags.push_back(Move(1, 0));
+        tags.push_back(Move(2, 20 * f));
+        tags.push_back(Show());
+    }
+    FTimeline t = Build(std::move(tags));
+    // Depth 1: the placement and the morph (a ratio is a change); depth 2: one record a frame.
+    EXPECT_EQ(t.elements.at(1).records.size(), 2u);
+    EXPECT_EQ(t.elements.at(2).records.size(), 8u);
+    std::vector<FDisplayRecord> list;
+    t.GetDisplayList(6, list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].matrix.translateX, 0);
+    EXPECT_EQ(list[0].ratio, 0);
+    EXPECT_EQ(list[1].matrix.translateX, 120);
+    // Written back, the still moves were never there to write.
+    flash_ostream out;
+    t.WriteFrames(out);
+    FlashTagEnd().Write(out);
+    flash_istream in(out.bytes());
+    std::vector<std::unique_ptr<FlashTag>> back;
+    ReadFlashTags(in, back, nullptr);
+    int places = 0;
+    for (const auto& tag : back) places += tag->code == 26 ? 1 : 0;
+    EXPECT_EQ(places, 2 + 1 + 7);
+}

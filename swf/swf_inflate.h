@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ constexpr uint64_t kSwfMaxBodyBytes = 64ull << 20;
 // it false).
 bool InflateSwfData(const uint8_t* src, size_t size, uint64_t limit, std::vector<uint8_t>& out, bool& ended);
 
+// Asked every few megabytes of a body's inflating (some tens of milliseconds); true stops it.
+using swf_inflate_stop = std::function<bool()>;
+
 // Exactly `expected` bytes from a zlib stream that may hold more; false when it holds fewer or is
 // corrupt.
 bool InflateSwfDataExactly(const std::vector<uint8_t>& in, size_t skip, size_t expected, std::vector<uint8_t>& out);
@@ -28,6 +32,8 @@ bool InflateSwfDataExactly(const std::vector<uint8_t>& in, size_t skip, size_t e
 // is taken as it is. The body is inflated once to measure it (into a small scratch buffer) and then
 // into exactly that much memory, so nothing is allocated for a body that is refused. False with a
 // text in `error` when the stream is corrupt, ends before `declared` bytes without its end mark, or
-// inflates past kSwfMaxBodyBytes.
+// inflates past kSwfMaxBodyBytes; also when stop, given, stops it (error then says so). A body of
+// 64 MiB packed a thousandfold takes most of a second to inflate twice, which stop lets a caller
+// answer its window through and cancel.
 bool InflateSwfBody(const uint8_t* src, size_t size, uint64_t declared, std::vector<uint8_t>& out,
-                    std::string& error);
+                    std::string& error, const swf_inflate_stop& stop = {});
