@@ -319,8 +319,7 @@ void CTextbasedPhnRecognizer::AddPhoneNodes(CAccousticHMM* model, int m, Lattice
     }
     const LatticePred exit{base + S - 1, 1.0f - model->Transition(g + S - 1, g + S - 1)};
     if (m == 0 && !mandatory) {
-        // The silence may be skipped. Only the first kMaxPendingExits exits are ever entered from.
-        if (pendingExits.size() < static_cast<size_t>(kMaxPendingExits)) pendingExits.push_back(exit);
+        pendingExits.push_back(exit);  // the silence may be skipped
     } else {
         pendingExits.assign(1, exit);
     }
@@ -352,11 +351,7 @@ void CTextbasedPhnRecognizer::ExpandWord(CAccousticHMM* model, LatticeNodeList& 
             if (startNodes && k == 0) startNodes->push_back(static_cast<int32_t>(nodes.size()));
             pendingExits = saved;
             expand(slot.strings[a]);
-            // Only the first kMaxPendingExits are ever entered from: alternatives that add no phone
-            // would otherwise multiply the list slot by slot.
-            const size_t room = static_cast<size_t>(kMaxPendingExits) - std::min(collected.size(), static_cast<size_t>(kMaxPendingExits));
-            collected.insert(collected.end(), pendingExits.begin(),
-                             pendingExits.begin() + static_cast<std::ptrdiff_t>(std::min(room, pendingExits.size())));
+            collected.insert(collected.end(), pendingExits.begin(), pendingExits.end());
         }
         pendingExits = std::move(collected);
     }
