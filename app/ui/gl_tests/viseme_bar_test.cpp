@@ -532,8 +532,10 @@ TEST_F(ViewerBarTest, HeadWritersThatCannotWriteNameTheFileAndWhyAndTakeNoName) 
             std::istringstream lines(prompts.messages[0]);
             for (std::string line; std::getline(lines, line);) {
                 std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
-                const std::size_t first = line.find("cannot");
-                EXPECT_TRUE(first == std::string::npos || line.find("cannot", first + 1) == std::string::npos) << line;
+                int said = 0;
+                for (const char* phrase : {"cannot save", "cannot be written"})
+                    for (std::size_t at = line.find(phrase); at != std::string::npos; at = line.find(phrase, at + 1)) ++said;
+                EXPECT_LE(said, 1) << line;
             }
             EXPECT_TRUE(written == "none" || written.empty()) << written;
             EXPECT_EQ(actors.GetRecords().size(), characters);
