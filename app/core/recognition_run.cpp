@@ -30,7 +30,7 @@
 namespace {
 
 // Records of a long script handled between two questions whether to cancel.
-constexpr int kRecordsPerCancelCheck = 1 << 16;
+constexpr int kRecordsPerCancelCheck = 1 << 14;
 
 void DestroyRange(CMemoryPCMRangeStream* range) { DestroyMemoryPCMRangeStream(range); }
 void DestroyTextBased(CTextbasedPhnRecognizer* r) { CTextbasedPhnRecognizer::DestroyTextBasedRecognizer(r); }

@@ -28,7 +28,7 @@ constexpr int kMarkersPerCancelCheck = 4096;
 // of hundreds of thousands of words is a block of tens of megabytes, each page first touched here.
 constexpr int kNodesPerCancelCheck = 1 << 18;
 // Records written into the collection between two such questions.
-constexpr int kRecordsPerCancelCheck = 1 << 16;
+constexpr int kRecordsPerCancelCheck = 1 << 14;
 // Predecessor weights turned into logarithms between two such questions: counted by the weight,
 // since a phone's first state may have up to kMaxPendingExits of them.
 constexpr int kWeightsPerCancelCheck = 1 << 21;
