@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +232,83 @@ bool CheckReplaceable(const std::string& path, const struct stat* st, std::strin
     return true;
 }
 
+// How a message names the file a save of `target` writes: as the user gave it, and where a link
+// leads when the target is one (the file a save through a link replaces is the one it names).
+std::string Named(const std::string& target, const std::string& resolved) {
+    struct stat own {};
+    if (::lstat(target.c_str(), &own) != 0 || !S_ISLNK(own.st_mode) || resolved == target) return "\"" + target + "\"";
+    return "\"" + resolved + "\", which \"" + target + "\" leads to";
+}
+
+// The inode attributes that stop a replacement whatever the permission bits say, for root too:
+// an append-only file may only grow and an immutable one not change; in a folder with either no
+// name may be removed, so no temporary can be renamed into place (nor, immutable, made).
+enum class frozen_kind { none, append_only, immutable };
+
+frozen_kind FrozenKind(const std::string& path) {
+    struct statx sx {};
+    constexpr unsigned long long kBoth = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &sx) != 0) return frozen_kind::none;
+    unsigned long long attributes = sx.stx_attributes;
+    if ((sx.stx_attributes_mask & kBoth) != kBoth) {
+        // A file system that does not report them through stat may still keep them: asked of the
+        // inode itself, opened only when it is an ordinary file or a folder (never a pipe to wait on).
+        if (!S_ISREG(sx.stx_mode) && !S_ISDIR(sx.stx_mode)) return frozen_kind::none;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return frozen_kind::none;
+        int flags = 0;
+        const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        ::close(fd);
+        if (!known) return frozen_kind::none;
+        attributes = ((flags & FS_APPEND_FL) ? STATX_ATTR_APPEND : 0) | ((flags & FS_IMMUTABLE_FL) ? STATX_ATTR_IMMUTABLE : 0);
+    }
+    if (attributes & STATX_ATTR_IMMUTABLE) return frozen_kind::immutable;
+    if (attributes & STATX_ATTR_APPEND) return frozen_kind::append_only;
+    return frozen_kind::none;
+}
+
+// Why the existing file `resolved` (the target's file) may not be replaced: its own attributes,
+// then its permissions as a plain write would find them; empty when it may.
+std::string FileRefusal(const std::string& target, const std::string& resolved) {
+    switch (FrozenKind(resolved)) {
+        case frozen_kind::append_only:
+            return "Cannot save over " + Named(target, resolved) +
+                   ": the file is append-only (chattr +a): it may grow but never be replaced";
+        case frozen_kind::immutable:
+            return "Cannot save over " + Named(target, resolved) +
+                   ": the file is immutable (chattr +i): nothing may change or replace it";
+        case frozen_kind::none:
+            break;
+    }
+    // An open decides by the effective ids; a process that changed them (a test acting as
+    // another user) is asked as what it is now. Otherwise the plain call, which every system has.
+    const bool same_ids = ::getuid() == ::geteuid() && ::getgid() == ::getegid();
+    const int denied =
+        same_ids ? ::access(resolved.c_str(), W_OK) : ::faccessat(AT_FDCWD, resolved.c_str(), W_OK, AT_EACCESS);
+    if (denied == 0 || errno == ENOENT) return {};
+    const int err = errno;
+    std::string why = "Cannot save over " + Named(target, resolved) + ": " + std::strerror(err);
+    if (err == EACCES) why += " (the file is protected against writing)";
+    return why;
+}
+
+// Why no save can put a file in the folder of `resolved`: its attributes; empty when they allow it.
+// The temporary would be made and written, and only the rename at the end refused.
+std::string FolderRefusal(const std::string& target, const std::string& resolved) {
+    const std::string folder = FolderOf(resolved);
+    switch (FrozenKind(folder)) {
+        case frozen_kind::append_only:
+            return "Cannot save " + Named(target, resolved) + ": its folder \"" + folder +
+                   "\" is append-only (chattr +a): no file in it may be replaced or renamed";
+        case frozen_kind::immutable:
+            return "Cannot save " + Named(target, resolved) + ": its folder \"" + folder +
+                   "\" is immutable (chattr +i): no file in it may be made, replaced or renamed";
+        case frozen_kind::none:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
 
 bool SaveBytesSafely(const std::string& target, std::string_view bytes, std::string* error) {
@@ -243,11 +322,11 @@ bool SaveBytesSafely(const std::string& target, std::string_view bytes, std::str
     struct stat old {};
     const bool had_old = ::stat(path.c_str(), &old) == 0;
     if (had_old && !CheckReplaceable(path, &old, error)) return false;
-    if (had_old) {
-        if (std::string why = WriteAccessRefusal(path); !why.empty()) {
-            if (error) *error = std::move(why);
-            return false;
-        }
+    std::string why = had_old ? FileRefusal(target, path) : std::string();
+    if (why.empty()) why = FolderRefusal(target, path);
+    if (!why.empty()) {
+        if (error) *error = std::move(why);
+        return false;
     }
     // Before writing: what killed saves left may be what would fill the disk.
     RemoveStaleTemporaries(path);
@@ -324,12 +403,13 @@ bool CanSaveFile(const std::string& path, std::string* error) {
     const bool link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     const std::string named = link ? resolved : path;
     struct stat st {};
-    if (::stat(resolved.c_str(), &st) == 0) {
-        if (!CheckReplaceable(named, &st, error)) return false;
-        if (std::string why = WriteAccessRefusal(named); !why.empty()) {
-            if (error) *error = std::move(why);
-            return false;
-        }
+    const bool exists = ::stat(resolved.c_str(), &st) == 0;
+    if (exists && !CheckReplaceable(named, &st, error)) return false;
+    std::string why = exists ? FileRefusal(path, resolved) : std::string();
+    if (why.empty()) why = FolderRefusal(path, resolved);
+    if (!why.empty()) {
+        if (error) *error = std::move(why);
+        return false;
     }
     std::string temp;
     const int fd = CreateSibling(resolved, &temp);
@@ -358,15 +438,11 @@ bool CanSaveFile(const std::string& path, std::string* error) {
 }
 
 std::string WriteAccessRefusal(const std::string& path) {
-    // An open decides by the effective ids; a process that changed them (a test acting as
-    // another user) is asked as what it is now. Otherwise the plain call, which every system has.
-    const bool same_ids = ::getuid() == ::geteuid() && ::getgid() == ::getegid();
-    const int denied = same_ids ? ::access(path.c_str(), W_OK) : ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS);
-    if (denied == 0 || errno == ENOENT) return {};
-    const int err = errno;
-    std::string why = "Cannot save over \"" + path + "\": " + std::strerror(err);
-    if (err == EACCES) why += " (the file is protected against writing)";
-    return why;
+    std::string resolved;
+    struct stat st {};
+    if (path.empty() || !ResolveTarget(path, &resolved, nullptr) || ::stat(resolved.c_str(), &st) != 0) return {};
+    if (std::string why = FileRefusal(path, resolved); !why.empty()) return why;
+    return FolderRefusal(path, resolved);
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

@@ -25,16 +25,18 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostre
 // The same for contents already in memory.
 bool SaveBytesSafely(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
-// True when a later SaveFileSafely(path) can create its temporary file and write to it: the
-// folder exists, is writable and has room for a byte, path is not a folder, and an old file there
-// is one this user may write. Lets a long job refuse a bad output path before it starts.
+// True when a later SaveFileSafely(path) can create its temporary file, write to it and rename it
+// into place: the folder exists, is writable, has room for a byte and is neither append-only nor
+// immutable, path is not a folder, and an old file there is one this user may write and replace.
+// Lets a long job refuse a bad output path before it starts.
 bool CanSaveFile(const std::string& path, std::string* error = nullptr);
 
 // Why this user may not write the existing file at `path` (write-protected, another user's, on
-// a read-only file system), naming it; empty when it may be written or is not there. Saves
-// replace a file by renaming over it, which the folder alone allows: every save asks this first,
-// so a file protected against writing stays as it is. Root may write any file, as with a plain
-// write.
+// a read-only file system) or a save may not replace it (the file or its folder append-only or
+// immutable), naming it, and the file a link leads to; empty when it may be replaced or is not
+// there. Saves replace a file by renaming over it, which the folder's permissions alone allow:
+// every save asks this first, so a file protected against writing stays as it is. Root may write
+// any file that is neither append-only nor immutable, as with a plain write.
 std::string WriteAccessRefusal(const std::string& path);
 
 // True when both paths name the same existing file (through links or different spellings).

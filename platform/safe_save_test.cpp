@@ -16,6 +16,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/inode_attribute_test_support.h"
 #include "platform/ordinary_user_test_support.h"
 
 namespace {
@@ -63,9 +64,10 @@ protected:
     std::size_t FilesInFolder() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
     }
-    std::set<std::string> Names() const {
+    std::set<std::string> Names(const fs::path& folder = {}) const {
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(folder.empty() ? dir_ : folder))
+            names.insert(e.path().filename().string());
         return names;
     }
 
@@ -172,7 +174,11 @@ TEST_F(SafeSaveTest, AFileTheUserMayNotWriteIsRefusedAsAPlainWriteRefusesIt) {
             EXPECT_EQ(saved, c.named.empty()) << error;
             EXPECT_EQ(can, saved) << can_error;
             if (c.named.empty()) continue;
-            EXPECT_EQ(error, "Cannot save over \"" + c.named + "\": Permission denied (the file is protected against writing)");
+            // A link is named with the file it leads to, the one the save would replace.
+            const std::string named = c.named == c.target ? "\"" + c.named + "\""
+                                                          : "\"" + c.named + "\", which \"" + c.target + "\" leads to";
+            EXPECT_EQ(error, "Cannot save over " + named + ": Permission denied (the file is protected against writing)");
+            EXPECT_EQ(WriteAccessRefusal(c.target), error);
             EXPECT_EQ(can_error, error);
             EXPECT_EQ(Read(c.named), before);
             EXPECT_EQ(Names(), names);  // no temporary left, the link still there
@@ -255,6 +261,68 @@ TEST_F(SafeSaveTest, CanSaveFileFindsAFullDisk) {
     EXPECT_FALSE(can);
     EXPECT_EQ(error, "Cannot save \"" + Path("take.zuvo") + "\": File too large");
     EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+// An append-only or immutable file passes every permission check, for root too, and only the
+// rename at the end of a save would fail; in a folder with either attribute no temporary can be
+// renamed into place. The check before a long job, the question before replacing (which asks
+// WriteAccessRefusal) and the save itself all refuse it up front, naming it and why, and leave
+// the file and the folder as they were.
+TEST_F(SafeSaveTest, AppendOnlyAndImmutableFilesAndFoldersAreRefusedUpFront) {
+    fs::create_directories(dir_ / "sub");
+    Write(Path("old.zuvo"), "kept");
+    Write(Path("sub/old.zuvo"), "kept too");
+    fs::create_symlink(Path("old.zuvo"), Path("link.zuvo"));
+    const std::string file = "\"" + Path("old.zuvo") + "\"";
+    const std::string sub = "\"" + Path("sub") + "\"";
+    const struct {
+        std::string marked;  // the file or folder given the attribute
+        int flag;
+        std::string target;
+        std::string says;
+    } cases[] = {
+        {Path("old.zuvo"), FS_APPEND_FL, Path("old.zuvo"),
+         "Cannot save over " + file + ": the file is append-only (chattr +a): it may grow but never be replaced"},
+        {Path("old.zuvo"), FS_IMMUTABLE_FL, Path("old.zuvo"),
+         "Cannot save over " + file + ": the file is immutable (chattr +i): nothing may change or replace it"},
+        {Path("old.zuvo"), FS_APPEND_FL, Path("link.zuvo"),
+         "Cannot save over " + file + ", which \"" + Path("link.zuvo") +
+             "\" leads to: the file is append-only (chattr +a): it may grow but never be replaced"},
+        {Path("sub"), FS_APPEND_FL, Path("sub/new.zuvo"),
+         "Cannot save \"" + Path("sub/new.zuvo") + "\": its folder " + sub +
+             " is append-only (chattr +a): no file in it may be replaced or renamed"},
+        {Path("sub"), FS_APPEND_FL, Path("sub/old.zuvo"),
+         "Cannot save \"" + Path("sub/old.zuvo") + "\": its folder " + sub +
+             " is append-only (chattr +a): no file in it may be replaced or renamed"},
+        {Path("sub"), FS_IMMUTABLE_FL, Path("sub/old.zuvo"),
+         "Cannot save \"" + Path("sub/old.zuvo") + "\": its folder " + sub +
+             " is immutable (chattr +i): no file in it may be made, replaced or renamed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target + " with " + (c.flag == FS_APPEND_FL ? "+a on " : "+i on ") + c.marked);
+        const std::set<std::string> names = Names();
+        const std::set<std::string> in_sub = Names(dir_ / "sub");
+        const bool existed = fs::exists(c.target);
+        const std::string before = Read(c.target);
+        {
+            const inode_attribute::held attribute(c.marked, c.flag);
+            if (!attribute.why().empty()) GTEST_SKIP() << "cannot set the attribute: " << attribute.why();
+            std::string can_error, error;
+            EXPECT_FALSE(CanSaveFile(c.target, &can_error));
+            EXPECT_EQ(can_error, c.says);
+            EXPECT_FALSE(SaveBytesSafely(c.target, "new", &error));
+            EXPECT_EQ(error, c.says);
+            EXPECT_EQ(WriteAccessRefusal(c.target), existed ? c.says : "");
+        }
+        EXPECT_EQ(Read(c.target), before);
+        EXPECT_EQ(Names(), names);
+        EXPECT_EQ(Names(dir_ / "sub"), in_sub);
+    }
+    // Without the attributes the same saves go ahead.
+    std::string error;
+    EXPECT_TRUE(SaveBytesSafely(Path("link.zuvo"), "new", &error)) << error;
+    EXPECT_TRUE(SaveBytesSafely(Path("sub/new.zuvo"), "new", &error)) << error;
+    EXPECT_EQ(Read(Path("old.zuvo")), "new");
 }
 
 TEST_F(SafeSaveTest, LinksLeadToTheFileTheyName) {

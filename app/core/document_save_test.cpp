@@ -17,6 +17,7 @@
 #include "app/core/phonarc_doc.h"
 #include "app/core/phonarc_doc_flash.h"
 #include "app/core/transcription_view.h"
+#include "platform/inode_attribute_test_support.h"
 #include "platform/ordinary_user_test_support.h"
 
 namespace {
@@ -265,6 +266,23 @@ TEST_F(DocumentSaveTest, AFailedWriteIntoAReadOnlyFolderKeepsEveryWritersName) {
         fs::permissions(shut, fs::perms::owner_all);
         EXPECT_TRUE(fs::is_empty(shut));
     });
+}
+
+// An append-only or immutable file passes every permission check, for root too, and only the
+// rename at the end of a save would fail: no writer asks to replace it, each says why it cannot.
+TEST_F(DocumentSaveTest, NoWriterAsksToReplaceAnAppendOnlyOrImmutableFile) {
+    const std::string appended = (dir_ / "appended.txt").string(), frozen = (dir_ / "frozen.txt").string();
+    std::ofstream(appended) << "kept\n";
+    std::ofstream(frozen) << "kept\n";
+    const inode_attribute::held append_only(appended, FS_APPEND_FL), immutable(frozen, FS_IMMUTABLE_FL);
+    if (!append_only.why().empty()) GTEST_SKIP() << "cannot set the attribute: " << append_only.why();
+    if (!immutable.why().empty()) GTEST_SKIP() << "cannot set the attribute: " << immutable.why();
+    ExpectFailedWritesKeepTheirNames({
+        {"an append-only file", appended, "the file is append-only (chattr +a)"},
+        {"an immutable file", frozen, "the file is immutable (chattr +i)"},
+    });
+    EXPECT_EQ(ReadFile(appended), "kept\n");
+    EXPECT_EQ(ReadFile(frozen), "kept\n");
 }
 
 // A file its owner protected against writing, in a folder the user may write, is replaced by no

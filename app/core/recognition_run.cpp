@@ -29,6 +29,9 @@
 
 namespace {
 
+// Records of a long script handled between two questions whether to cancel.
+constexpr int kRecordsPerCancelCheck = 1 << 14;
+
 void DestroyRange(CMemoryPCMRangeStream* range) { DestroyMemoryPCMRangeStream(range); }
 void DestroyTextBased(CTextbasedPhnRecognizer* r) { CTextbasedPhnRecognizer::DestroyTextBasedRecognizer(r); }
 void DestroyTextless(CTextlessPhnRecognizer* r) { CTextlessPhnRecognizer::DestroyTextlessPhnRecognizer(r); }
@@ -140,9 +143,12 @@ int LoadLanguageData(const RecognitionParams& p, bool textBased, CAccousticHMM* 
 
 // The records onto the recording: times shifted by the range start and kept inside the range
 // (the last analysis frame reaches past the audio), text spans counted in the user's UTF-8.
-void OntoRecording(ISyncResultsCollection* collection, const Cp1252Text& script, bool textBased, int offsetMs,
-                   int endMs) {
+// False when the user cancelled meanwhile, as for the two steps below.
+bool OntoRecording(ISyncResultsCollection* collection, const Cp1252Text& script, bool textBased, int offsetMs,
+                   int endMs, CProgress* progress) {
+    CCancelPoll poll(progress, kRecordsPerCancelCheck);
     for (SyncMarker* r = collection->begin(); r != collection->end(); ++r) {
+        if (poll.Done()) return false;
         r->start = std::min(r->start + offsetMs, endMs);
         r->end = std::min(r->end + offsetMs, endMs);
         if (textBased && (r->type == kSyncWord || r->type == kSyncSentence || r->type == kSyncXml)) {
@@ -151,6 +157,7 @@ void OntoRecording(ISyncResultsCollection* collection, const Cp1252Text& script,
             r->textOffset = a;
         }
     }
+    return true;
 }
 
 // Cue tags hold times of the recording wherever the range starts, and the recogniser reads them
@@ -174,9 +181,11 @@ bool TranscribeOntoRange(CTranscriber* transcriber, const std::string& bytes, in
 
 // The recogniser aligned the transcription without its text: each text record takes its
 // characters from the script it was transcribed from, cut at the script's end.
-void FillRecordTexts(ISyncResultsCollection* collection, const std::string& bytes) {
+bool FillRecordTexts(ISyncResultsCollection* collection, const std::string& bytes, CProgress* progress) {
     const int size = static_cast<int>(bytes.size());
+    CCancelPoll poll(progress, kRecordsPerCancelCheck);
     for (SyncMarker* r = collection->begin(); r != collection->end(); ++r) {
+        if (poll.Done()) return false;
         if (r->text != nullptr || (r->type != kSyncWord && r->type != kSyncSentence && r->type != kSyncXml)) continue;
         if (r->textOffset < 0 || r->textOffset > size) continue;
         r->textLength = std::min(r->textLength, size - r->textOffset);
@@ -186,11 +195,14 @@ void FillRecordTexts(ISyncResultsCollection* collection, const std::string& byte
         std::memcpy(r->text, bytes.data() + r->textOffset, static_cast<size_t>(r->textLength));
         r->text[r->textLength] = '\0';
     }
+    return true;
 }
 
-void TakeRecords(ISyncResultsCollection* collection, RecognitionResult* result) {
+bool TakeRecords(ISyncResultsCollection* collection, RecognitionResult* result, CProgress* progress) {
     result->records.reserve(static_cast<size_t>(std::max(0, collection->GetCount())));
+    CCancelPoll poll(progress, kRecordsPerCancelCheck);
     for (SyncMarker* r = collection->begin(); r != collection->end(); ++r) {
+        if (poll.Done()) return false;
         RecognitionRecord out;
         out.type = r->type;
         out.start = r->start;
@@ -202,6 +214,7 @@ void TakeRecords(ISyncResultsCollection* collection, RecognitionResult* result) 
         out.textLength = r->textLength;
         result->records.push_back(std::move(out));
     }
+    return true;
 }
 
 // The recogniser's segments onto the recording and the user's script: its cue times were moved
@@ -300,7 +313,8 @@ int RunRecognition(const RecognitionParams& p, RecognitionResult* result) {
 
     // The recogniser.
     collection->clear();
-    const Cp1252Text script = ConvertUtf8ToCp1252(p.script, textBased ? &result->warnings : nullptr);
+    const Cp1252Text script = ConvertUtf8ToCp1252(p.script, textBased ? &result->warnings : nullptr, p.progress);
+    if (script.cancelled) return Cancel(result);
     if (textBased) {
         CTextbasedPhnRecognizer* raw = nullptr;
         CTextbasedPhnRecognizer::CreateTextBasedRecognizer(&raw);
@@ -312,7 +326,7 @@ int RunRecognition(const RecognitionParams& p, RecognitionResult* result) {
             return Cancel(result);
         }
         code = recognizer->AlignTranscription(obs.get(), model, transcriber, p.progress, collection.get());
-        if (code != kErrCancelled) FillRecordTexts(collection.get(), script.bytes);
+        if (code != kErrCancelled && !FillRecordTexts(collection.get(), script.bytes, p.progress)) return Cancel(result);
         TakePieces(*recognizer, script, offsetMs, &result->pieces);
     } else {
         CTextlessPhnRecognizer* raw = nullptr;
@@ -341,8 +355,10 @@ int RunRecognition(const RecognitionParams& p, RecognitionResult* result) {
     result->offsetMs = static_cast<int>(audio->FramesToMs(p.startFrame));
     // Whole milliseconds inside the audio; the epsilon keeps 2010 ms from reading as 2009.99...
     const int endMs = static_cast<int>(audio->FramesToMs(p.startFrame + frames) + 1e-6);
-    OntoRecording(collection.get(), script, textBased, result->offsetMs, endMs);
-    if (p.records) TakeRecords(collection.get(), result);
+    if (!OntoRecording(collection.get(), script, textBased, result->offsetMs, endMs, p.progress) ||
+        (p.records && !TakeRecords(collection.get(), result, p.progress)) || Cancelled(p.progress)) {
+        return Cancel(result);
+    }
     result->track.import_sync_markers(collection.get(), p.script, textBased);
 
     if (p.articulate) {

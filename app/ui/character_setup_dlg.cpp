@@ -139,9 +139,10 @@ bool CZuvoChrSetupDlg::WriteCharacterFile() {
         if (!ConfirmFileWrite(write, prompts_)) return false;
     }
     const bool saved = text && SaveBytesSafely(path, *text, &error);
-    if (text && !saved) error = FileWriteFailure(path, error);
     if (!saved) {
-        const std::string message = "The character file '" + path + "' cannot be written: " + error;
+        // The saver's reason is a whole sentence naming the file; the rows' needs a subject.
+        const std::string message =
+            text ? FileWriteFailure(path, error) : "The character file '" + path + "' cannot be written: " + error;
         message_->setText(QString::fromStdString(message));
         prompts_.MessageBox(message, PromptButtons::Ok);
         return false;

@@ -91,8 +91,11 @@ void CConcreteSyncMarkerCollection::PutInOrder() {
     // Both steps are stable and the merge puts the records already in place first on a tie, which
     // is where inserting the late ones one at a time, each behind its equals, would put them.
     const int from = std::min(pendingFrom_, count);
-    std::stable_sort(data + from, data + count, earlier);
-    std::inplace_merge(data, data + from, data + count, earlier);
+    // Records mostly come in order (a long script's hundreds of thousands of them): checked in one
+    // pass, they need neither the sort nor the merge, which ask nothing for a good part of a second.
+    if (!std::is_sorted(data + from, data + count, earlier)) std::stable_sort(data + from, data + count, earlier);
+    if (from > 0 && from < count && earlier(data[from], data[from - 1]))
+        std::inplace_merge(data, data + from, data + count, earlier);
     pendingFrom_ = -1;
     ordered_ = count;
 }

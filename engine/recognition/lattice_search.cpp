@@ -21,7 +21,7 @@ namespace {
 constexpr double kLogFloor = -1e10;
 // Nodes set up between two questions whether to cancel: the arrays of a lattice of millions of
 // nodes take a good part of a second to fill before the first frame is searched.
-constexpr int kNodesPerCancelCheck = 1 << 20;
+constexpr int kNodesPerCancelCheck = 1 << 18;
 
 bool CancelAsked(CProgress* progress, int done) {
     return progress && done % kNodesPerCancelCheck == kNodesPerCancelCheck - 1 && progress->Progress(0, 0);

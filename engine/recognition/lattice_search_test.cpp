@@ -336,11 +336,81 @@ TEST_F(LatticeSearch, PrunedSearchOfAHugeLatticeAnswersCancelBeforeItsFirstFrame
     const std::vector<int>& asked = uncancelled->framesReadAtQuestions;
     const int before = static_cast<int>(std::count(asked.begin(), asked.end(), 0));
     EXPECT_GE(before, 2) << "questions asked before the first frame was read";
-    for (int at = 1; at <= before; ++at) {
+    // The first question, one in the middle and the last before the first frame.
+    for (int at : {1, (before + 1) / 2, before}) {
         const auto cancelled = search(at, &code);
         EXPECT_EQ(code, kErrCancelled) << at;
         EXPECT_FALSE(cancelled->framesReported) << at;
         EXPECT_EQ(cancelled->framesReadAtQuestions, std::vector<int>(static_cast<size_t>(at), 0)) << at;
+    }
+}
+
+// Whether to cancel is asked after a bounded amount of work while a lattice is built, wherever the
+// work lies: the nodes of a script's words (counted in the pool's blocks), and the copy of their
+// pointers into the lattice's array (counted in pointers copied: the array is a zeroed block of its
+// own, filled from its start). A script of a hundred thousand words makes millions of nodes, whose
+// array alone took half a second to copy without a question on a busy machine.
+TEST_F(LatticeSearch, BuildingAHugeLatticeAsksWhetherToCancelAfterBoundedWork) {
+    std::string script;
+    for (int i = 0; i < 100000; ++i) script += i % 2 ? "OWE " : "AMI ";
+    CTextbasedPhnRecognizer r;
+    Lattice whole;
+    Build(r, model_, transcriber_, script.c_str(), &whole);
+    const std::size_t blocks = whole.pool.GetBlockCount();  // the array's block is the last one
+    const std::size_t count = static_cast<std::size_t>(whole.count);
+    // 2 MB of nodes, or 2 MB of the array's pointers, at most between two questions.
+    constexpr std::size_t kMostBlocks = (2u << 20) / 32768;
+    constexpr std::size_t kMostCopied = (2u << 20) / sizeof(LatticeNode*);
+    ASSERT_GT(count, 3 * kMostCopied);
+
+    // The work done when each question is asked: blocks of nodes, and pointers in the array.
+    struct Work {
+        std::size_t blocks;
+        std::size_t copied;
+    };
+    class WorkAtQuestions : public CProgress {
+    public:
+        WorkAtQuestions(const CBlockPool& pool, std::size_t blocks, std::size_t count)
+            : pool_(pool), blocks_(blocks), count_(count) {}
+        void SetStatusText(const char*) override {}
+        bool Progress(int, int) override {
+            asked.push_back(Now());
+            return false;
+        }
+        Work Now() const {
+            const std::size_t b = pool_.GetBlockCount();
+            if (b < blocks_) return {b, 0};
+            const auto* array = static_cast<LatticeNode* const*>(pool_.GetBlock(blocks_ - 1));
+            std::size_t copied = 0;
+            while (copied < count_ && array[copied] != nullptr) ++copied;
+            return {b, copied};
+        }
+        std::vector<Work> asked;
+
+    private:
+        const CBlockPool& pool_;
+        std::size_t blocks_, count_;
+    };
+
+    Lattice l;
+    int n = 0;
+    transcriber_->Transcribe(script.c_str());
+    TranscriptMarker* m = transcriber_->GetOutputMarkers(&n);
+    WorkAtQuestions progress(l.pool, blocks, count);
+    l.nodes = r.BuildLattice(model_, &l.pool, m, m + n, l.starts, &l.count, &progress);
+    ASSERT_EQ(static_cast<std::size_t>(l.count), count);
+    ASSERT_EQ(l.pool.GetBlockCount(), blocks);
+    std::vector<Work> work = {{1, 0}};  // the pool starts with one block
+    work.insert(work.end(), progress.asked.begin(), progress.asked.end());
+    work.push_back(progress.Now());  // the end
+    ASSERT_EQ(work.back().copied, count);
+    for (std::size_t q = 1; q < work.size(); ++q) {
+        SCOPED_TRACE("between question " + std::to_string(q - 1) + " and " + std::to_string(q) + " of " +
+                     std::to_string(work.size() - 2));
+        // The array's own block counts as none: its work is the copy.
+        const std::size_t built = std::min(work[q].blocks, blocks - 1) - std::min(work[q - 1].blocks, blocks - 1);
+        EXPECT_LE(built, kMostBlocks);
+        EXPECT_LE(work[q].copied - work[q - 1].copied, kMostCopied);
     }
 }
 

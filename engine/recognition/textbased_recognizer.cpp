@@ -24,8 +24,14 @@ namespace {
 constexpr int kLatticeBlockSize = 32768;
 // Script markers expanded into the lattice between two questions whether to cancel.
 constexpr int kMarkersPerCancelCheck = 4096;
-// Lattice nodes whose weights turn into logarithms between two such questions.
-constexpr int kNodesPerCancelCheck = 1 << 20;
+// Node pointers copied into the lattice's array between two such questions: the array of a script
+// of hundreds of thousands of words is a block of tens of megabytes, each page first touched here.
+constexpr int kNodesPerCancelCheck = 1 << 18;
+// Records written into the collection between two such questions.
+constexpr int kRecordsPerCancelCheck = 1 << 14;
+// Predecessor weights turned into logarithms between two such questions: counted by the weight,
+// since a phone's first state may have up to kMaxPendingExits of them.
+constexpr int kWeightsPerCancelCheck = 1 << 21;
 
 // The frames of one segment of the whole stream: it reports the segment's length and refuses to
 // read past it, and counts what was read so the next segment can start at its own first frame.
@@ -167,6 +173,8 @@ int CTextbasedPhnRecognizer::RecognizePhonemes(IObservationStream* obs, CAccoust
                                        model, progress, results);
         if (r == kErrCancelled) return r;
         if (r != kErrNone) kept = r;
+        // Ordering and rescaling the records of a long script takes a while: asked before it.
+        if (progress && progress->Progress(0, 0)) return kErrCancelled;
         if (CConcreteSyncMarkerCollection* concrete = AsConcreteCollection(results)) {
             concrete->PostProcessMarkers();
         }
@@ -225,14 +233,17 @@ int CTextbasedPhnRecognizer::AlignSegment(TranscriptMarker* prevCut, TranscriptM
     if (!nodes && nodeCount > 0) return kErrOutOfMemory;
     const bool pruned = NeedsPrunedSearch(endFrame, nodeCount);
     if (pruned) {
+        int sinceAsked = 0;
         for (int n = 0; n < nodeCount; ++n) {
-            if (progress && n % kNodesPerCancelCheck == kNodesPerCancelCheck - 1 && progress->Progress(0, 0)) {
-                return kErrCancelled;
-            }
             LatticePred* preds = nodes[n]->Preds();
             for (int k = 0; k < nodes[n]->predCount; ++k) {
                 const float w = preds[k].weight;
                 preds[k].weight = w >= 1e-15f ? std::log(w) : -1e10f;
+            }
+            sinceAsked += nodes[n]->predCount + 1;
+            if (sinceAsked >= kWeightsPerCancelCheck) {
+                sinceAsked = 0;
+                if (progress && progress->Progress(0, 0)) return kErrCancelled;
             }
         }
     }
@@ -263,13 +274,13 @@ int CTextbasedPhnRecognizer::AlignSegment(TranscriptMarker* prevCut, TranscriptM
     run.framesRead += obs.FramesRead();
     if (result == kErrNone || result == kErrNoPath) {
         const int offset = static_cast<int>(std::trunc(run.period * startFrame));
-        MergeSegmentRecords(results, offset, records, first, end, text, textLength);
+        if (!MergeSegmentRecords(results, offset, records, first, end, text, textLength, progress)) return kErrCancelled;
     }
     // Records that did not reach the collection own no texts (phoneme records only).
     return result;
 }
 
-void CTextbasedPhnRecognizer::AddPhoneNodes(CAccousticHMM* model, int m, std::vector<LatticeNode*>& nodes,
+void CTextbasedPhnRecognizer::AddPhoneNodes(CAccousticHMM* model, int m, LatticeNodeList& nodes,
                                             CBlockPool* pool, bool mandatory,
                                             std::vector<LatticePred>& pendingExits) {
     const int S = model->numStates;
@@ -314,7 +325,7 @@ void CTextbasedPhnRecognizer::AddPhoneNodes(CAccousticHMM* model, int m, std::ve
     }
 }
 
-void CTextbasedPhnRecognizer::ExpandWord(CAccousticHMM* model, std::vector<LatticeNode*>& nodes,
+void CTextbasedPhnRecognizer::ExpandWord(CAccousticHMM* model, LatticeNodeList& nodes,
                                          std::vector<int32_t>* startNodes, TranscriptMarker& marker,
                                          CBlockPool* pool, std::vector<LatticePred>& pendingExits) {
     const bool mandatory = (marker.flags & kTranscriptPauseAllowed) != 0;
@@ -352,7 +363,9 @@ LatticeNode** CTextbasedPhnRecognizer::BuildLattice(CAccousticHMM* model, CBlock
                                                     CProgress* progress) {
     const int S = model->numStates;
     startNodes.assign(1, 0);
-    std::vector<LatticeNode*> nodes;
+    // Never moved as it grows: a vector of millions of nodes would copy itself whole, between
+    // two questions whether to cancel, each time it doubled.
+    LatticeNodeList nodes;
     std::vector<LatticePred> pendingExits;
     bool firstWord = true;
     for (TranscriptMarker* m = first; m < end; ++m) {
@@ -369,23 +382,36 @@ LatticeNode** CTextbasedPhnRecognizer::BuildLattice(CAccousticHMM* model, CBlock
         if (m->slotCount != 0) firstWord = false;
     }
     AddPhoneNodes(model, 0, nodes, pool, false, pendingExits);
-    for (TranscriptMarker* m = first; m < end; ++m) {
-        if (m->slotCount != 0) continue;
-        for (TranscriptMarker* next = m + 1; next < end; ++next) {
-            if (next->slotCount != 0) {
-                m->phonemeStart = m->phonemeEnd = next->phonemeStart;
-                break;
-            }
+    // From the end back, so that a run of markers without slots (punctuation, markup) finds the
+    // next word's phone in one step each.
+    const TranscriptMarker* nextWord = nullptr;
+    CCancelPoll poll(progress, kMarkersPerCancelCheck);
+    for (TranscriptMarker* m = end; m-- > first;) {
+        if (poll.Done()) {
+            *nodeCount = -1;
+            return nullptr;
+        }
+        if (m->slotCount != 0) {
+            nextWord = m;
+        } else if (nextWord) {
+            m->phonemeStart = m->phonemeEnd = nextWord->phonemeStart;
         }
     }
-    *nodeCount = static_cast<int>(nodes.size());
+    *nodeCount = -1;  // cancelled, unless set below
+    const auto cancelled = [progress] { return progress && progress->Progress(0, 0); };
     auto** array = static_cast<LatticeNode**>(
         pool->Alloc(static_cast<int>(sizeof(LatticeNode*) * std::max<size_t>(1, nodes.size()))));
     if (!array) {
         *nodeCount = 0;
         return nullptr;
     }
-    std::copy(nodes.begin(), nodes.end(), array);
+    for (size_t from = 0; from < nodes.size(); from += kNodesPerCancelCheck) {
+        if (from > 0 && cancelled()) return nullptr;
+        const size_t to = std::min(nodes.size(), from + kNodesPerCancelCheck);
+        std::copy(nodes.begin() + static_cast<std::ptrdiff_t>(from), nodes.begin() + static_cast<std::ptrdiff_t>(to),
+                  array + from);
+    }
+    *nodeCount = static_cast<int>(nodes.size());
     return array;
 }
 
@@ -416,10 +442,12 @@ int CTextbasedPhnRecognizer::ReadDormantMarkerRegion(CAccousticHMM* model, Latti
     return kErrNone;
 }
 
-void CTextbasedPhnRecognizer::MergeSegmentRecords(ISyncResultsCollection* results, int offset,
+bool CTextbasedPhnRecognizer::MergeSegmentRecords(ISyncResultsCollection* results, int offset,
                                                   TArray<SyncMarker>& records, TranscriptMarker* first,
                                                   TranscriptMarker* end, const char* text,
-                                                  int textLength) {
+                                                  int textLength, CProgress* progress) {
+    // A script of hundreds of thousands of words writes as many records, each with its text.
+    CCancelPoll poll(progress, kRecordsPerCancelCheck);
     CConcreteSyncMarkerCollection* concrete = AsConcreteCollection(results);
     auto put = [&](const SyncMarker& r) {
         if (concrete) {
@@ -467,7 +495,10 @@ void CTextbasedPhnRecognizer::MergeSegmentRecords(ISyncResultsCollection* result
                 put(w);
             }
             ++cursor;
+            if (poll.Done()) return false;
         }
         put(rec);
+        if (poll.Done()) return false;
     }
+    return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/recognition/lattice_node.h"
 
 class CBlockPool;
+class CProgress;
 class CTranscriber;
 class ISyncResultsCollection;
 struct TranscriptMarker;
@@ -29,6 +31,8 @@ public:
     static constexpr int kMaxProbabilitySearchNodes = 65535;
     // Pending exits that feed one phone entry.
     static constexpr int kMaxPendingExits = 60000;
+    // The nodes of a lattice while it is built, in order.
+    using LatticeNodeList = std::deque<LatticeNode*>;
 
     // Entry points: 0 and a new recogniser (null when it cannot be allocated); destroy accepts null.
     static int CreateTextBasedRecognizer(CTextbasedPhnRecognizer** out);
@@ -79,10 +83,10 @@ public:
     void EnsureTempFileName();
 
     // One phone's states appended to nodes, entered from the pending exits.
-    void AddPhoneNodes(CAccousticHMM* model, int modelIndex, std::vector<LatticeNode*>& nodes,
+    void AddPhoneNodes(CAccousticHMM* model, int modelIndex, LatticeNodeList& nodes,
                        CBlockPool* pool, bool mandatory, std::vector<LatticePred>& pendingExits);
     // A marker's slots appended one after the other, alternatives of a slot side by side.
-    void ExpandWord(CAccousticHMM* model, std::vector<LatticeNode*>& nodes,
+    void ExpandWord(CAccousticHMM* model, LatticeNodeList& nodes,
                     std::vector<int32_t>* startNodes, TranscriptMarker& marker, CBlockPool* pool,
                     std::vector<LatticePred>& pendingExits);
     // One record over a segment too short or too empty to search; reads all its frames.
@@ -91,9 +95,11 @@ public:
                                 TArray<SyncMarker>& out);
     // Moves a segment's records into the collection, shifted by offset milliseconds, with a word,
     // punctuation or markup record before the first phoneme of each marker.
-    void MergeSegmentRecords(ISyncResultsCollection* results, int offset, TArray<SyncMarker>& records,
+    // False when progress (if given) was asked whether to cancel and said so; what was written
+    // stays in the collection.
+    bool MergeSegmentRecords(ISyncResultsCollection* results, int offset, TArray<SyncMarker>& records,
                              TranscriptMarker* first, TranscriptMarker* end, const char* text,
-                             int textLength);
+                             int textLength, CProgress* progress = nullptr);
 
     // How one segment of the last run ended: the time its records cover (ms of the stream, the
     // middles of its first frame and of the frame after its last, as the records give them), the

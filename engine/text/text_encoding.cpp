@@ -3,9 +3,13 @@
 
 #include <algorithm>
 
+#include "engine/api/progress.h"
 #include "engine/util/file_utils.h"
 
 namespace {
+
+// Script bytes converted between two questions whether to cancel.
+constexpr int kBytesPerCancelCheck = 1 << 18;
 
 // Code points of the bytes 0x80 to 0x9F; the other bytes are their own code points. The five
 // undefined codes map to the C1 control of the same value, as the system's own conversion does.
@@ -137,8 +141,9 @@ bool ReadScriptFile(const std::string& path, std::string* utf8, std::vector<Scri
     return true;
 }
 
-Cp1252Text ConvertUtf8ToCp1252(std::string_view utf8, std::vector<ScriptWarning>* warnings) {
+Cp1252Text ConvertUtf8ToCp1252(std::string_view utf8, std::vector<ScriptWarning>* warnings, CProgress* progress) {
     Cp1252Text result;
+    CCancelPoll poll(progress, kBytesPerCancelCheck);
     ScriptWarnings notes(warnings);
     result.bytes.reserve(utf8.size());
     result.utf8Offsets.reserve(utf8.size() + 1);
@@ -161,6 +166,10 @@ Cp1252Text ConvertUtf8ToCp1252(std::string_view utf8, std::vector<ScriptWarning>
         runCount = 0;
     };
     for (size_t i = 0; i < utf8.size();) {
+        if (poll.Done()) {
+            result.cancelled = true;
+            return result;
+        }
         uint32_t cp = 0;
         const int length = DecodeUtf8(utf8, i, &cp);
         if (length == 0) {

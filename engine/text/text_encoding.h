@@ -8,12 +8,16 @@
 #include <string_view>
 #include <vector>
 
+class CProgress;
+
 // Code page 1252 bytes, one per character of the UTF-8 text, and for every byte the offset in the
 // UTF-8 text of the character it came from; one entry more gives the UTF-8 length, so a range
 // [start, end) of bytes is the UTF-8 range [utf8Offsets[start], utf8Offsets[end]).
 struct Cp1252Text {
     std::string bytes;
     std::vector<int32_t> utf8Offsets;
+    // The caller's progress said to cancel before the end: the text is cut there.
+    bool cancelled = false;
 
     // The UTF-8 offset of a byte position; positions past the end give the UTF-8 length.
     int32_t Utf8Offset(int32_t position) const;
@@ -62,7 +66,10 @@ bool ReadScriptFile(const std::string& path, std::string* utf8, std::vector<Scri
 // byte that does not begin or continue a valid UTF-8 sequence is taken as a code page 1252 byte
 // itself, so text that is not UTF-8 keeps its characters. A NUL becomes a blank (with a warning),
 // so it can't end the text early, and U+FEFF (a byte order mark) is dropped.
-Cp1252Text ConvertUtf8ToCp1252(std::string_view utf8, std::vector<ScriptWarning>* warnings = nullptr);
+// A script of megabytes takes a good part of a second: a progress given is asked whether to cancel
+// as it goes.
+Cp1252Text ConvertUtf8ToCp1252(std::string_view utf8, std::vector<ScriptWarning>* warnings = nullptr,
+                               CProgress* progress = nullptr);
 
 // The UTF-8 form of code page 1252 bytes (a script file that is not valid UTF-8 is read so). The
 // five codes that code page 1252 leaves undefined become the control characters of the same value.

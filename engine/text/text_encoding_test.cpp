@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/progress.h"
 #include "engine/text/transcriber_test_support.h"
 
 namespace {
@@ -137,3 +138,32 @@ TEST(TextEncodingTest, WhatTheEngineCantReadIsReported) {
 }
 
 }  // namespace
+
+// A script of megabytes is converted with questions whether to cancel after a bounded number of
+// bytes: cancelled at the k-th question, at most k stretches of 256 KiB were converted, and the
+// text is marked cut. Without a progress the whole text is converted.
+TEST(TextEncodingTest, ALongScriptAsksWhetherToCancelAsItIsConverted) {
+    const std::string script(4u << 20, 'a');
+    class CancelAt : public CProgress {
+    public:
+        explicit CancelAt(int at) : at_(at) {}
+        void SetStatusText(const char*) override {}
+        bool Progress(int, int) override { return ++asked == at_; }
+        int asked = 0;
+
+    private:
+        int at_;
+    };
+    for (int at : {1, 2, 5}) {
+        CancelAt progress(at);
+        const Cp1252Text text = ConvertUtf8ToCp1252(script, nullptr, &progress);
+        EXPECT_TRUE(text.cancelled) << at;
+        EXPECT_EQ(progress.asked, at);
+        EXPECT_LE(text.bytes.size(), static_cast<size_t>(at) << 18) << at;
+    }
+    CancelAt never(0);
+    const Cp1252Text whole = ConvertUtf8ToCp1252(script, nullptr, &never);
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_EQ(whole.bytes, script);
+    EXPECT_GE(never.asked, 15);
+}

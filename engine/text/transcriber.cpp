@@ -22,7 +22,7 @@ constexpr int kArrayGrowBy = 256;
 constexpr int kLongestWord = 254;
 constexpr size_t kArenaBlockSize = 64 * 1024;
 // Characters read between two questions whether to cancel (a few milliseconds of work).
-constexpr int kCharactersPerCancelCheck = 32768;
+constexpr int kCharactersPerCancelCheck = 8192;
 
 const char* const kBreaths[] = {"hEY", "hAEhAE", "hUHh", "hEYhEYhEY"};
 constexpr int kLaughAlternatives = 7;

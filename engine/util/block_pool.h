@@ -22,6 +22,8 @@ public:
 
     int GetBlockSize() const { return blockSize_; }
     std::size_t GetBlockCount() const { return blocks_.size(); }
+    // The i-th block handed out or carved from, in order (i below GetBlockCount()).
+    const void* GetBlock(std::size_t i) const { return blocks_[i]; }
 
 private:
     std::vector<void*> blocks_;  // every block handed out or carved from

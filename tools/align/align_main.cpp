@@ -99,12 +99,6 @@ private:
     bool quiet_;
 };
 
-// Why a save failed, naming the file once: the saver's reasons mostly name it already.
-std::string SaveFailure(const std::string& path, const std::string& why) {
-    if (why.find("\"" + path + "\"") != std::string::npos) return why;
-    return "Cannot save \"" + path + "\": " + why;
-}
-
 struct AudioDeleter {
     void operator()(CMemoryPCMStream* p) const { p->Destroy(); }
 };
@@ -185,7 +179,8 @@ int main(int argc, char** argv) {
                         "\", which this run reads; choose another output file");
         }
         std::string why;
-        if (!CanSaveFile(o.outFile, &why)) return Fail(SaveFailure(o.outFile, FileWriteFailure(o.outFile, why)));
+        // The saver's reasons are whole sentences naming the file (and where a link leads).
+        if (!CanSaveFile(o.outFile, &why)) return Fail(FileWriteFailure(o.outFile, why));
     }
 
     InstallDefaultAudioFileReaders();
@@ -269,7 +264,7 @@ int main(int argc, char** argv) {
                                            kWriteHeader | kWritePhonemes | kWriteWords | kWritePunctuation |
                                                kWriteXml | kWriteScript,
                                            &why);
-        if (!saved) return Fail(SaveFailure(o.outFile, FileWriteFailure(o.outFile, why)), kErrFileInUse);
+        if (!saved) return Fail(FileWriteFailure(o.outFile, why), kErrFileInUse);
     }
     return code;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/audio/audio_test_support.h"
+#include "platform/inode_attribute_test_support.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ TEST_F(AlignTool, AnOutputItMayNotWriteFailsBeforeTheWork) {
     const std::string locked = dir + "locked.zuvo";
     std::ofstream(locked, std::ios::binary) << "kept";
     ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const std::string link = dir + "link.zuvo";
+    std::filesystem::create_symlink(locked, link);
     const std::string run = "$T --quiet --script '" + kScript + "' --out '";
     const std::string missing = "' '" + dir + "missing.wav'";
     const struct {
@@ -152,6 +155,10 @@ TEST_F(AlignTool, AnOutputItMayNotWriteFailsBeforeTheWork) {
     } cases[] = {
         {locked, as_user + run + locked + missing,
          "Cannot save over \"" + locked + "\": Permission denied (the file is protected against writing)"},
+        // through a link, the file it leads to is named with it, and the refusal is said once
+        {link, as_user + run + link + missing,
+         "murmurex_align: Cannot save over \"" + locked + "\", which \"" + link +
+             "\" leads to: Permission denied (the file is protected against writing)\n"},
         // A file size limit of nothing stands for the full disk; it would cut off the log too, so
         // the tool writes into a pipe and its status comes after its words.
         {dir + "new.zuvo", "(ulimit -f 0; " + run + dir + "new.zuvo" + missing + " 2>&1; echo \"status $?\") | cat",
@@ -166,10 +173,46 @@ TEST_F(AlignTool, AnOutputItMayNotWriteFailsBeforeTheWork) {
         EXPECT_EQ(r.status, 2) << c.commandLine << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.commandLine << "\n" << r.out;
         EXPECT_EQ(r.out.find("missing.wav"), std::string::npos) << c.commandLine << "\n" << r.out;
+        EXPECT_EQ(r.out.find("annot save", r.out.find("annot save") + 1), std::string::npos) << r.out;
     }
     EXPECT_EQ(ReadFile(locked), "kept");
     EXPECT_FALSE(std::filesystem::exists(dir + "new.zuvo"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+}
+
+// An append-only or immutable --out file, or one in such a folder, passes every permission check
+// and would fail only at the rename after the whole take was aligned: the run fails at once,
+// naming the file and the attribute, and leaves the file as it was. As above, the recording named
+// is not there.
+TEST_F(AlignTool, AnAppendOnlyOrImmutableOutputFailsBeforeTheWork) {
+    const std::string dir = Folder();
+    ::mkdir((dir + "sub").c_str(), 0755);
+    const std::string old = dir + "old.zuvo";
+    std::ofstream(old, std::ios::binary) << "kept";
+    const std::string run = "$T --quiet --script '" + kScript + "' --out '";
+    const std::string missing = "' '" + dir + "missing.wav'";
+    const struct {
+        std::string marked;
+        int flag;
+        std::string target;
+        std::string says;
+    } cases[] = {
+        {old, FS_APPEND_FL, old, "Cannot save over \"" + old + "\": the file is append-only (chattr +a)"},
+        {old, FS_IMMUTABLE_FL, old, "Cannot save over \"" + old + "\": the file is immutable (chattr +i)"},
+        {dir + "sub", FS_APPEND_FL, dir + "sub/new.zuvo",
+         "Cannot save \"" + dir + "sub/new.zuvo\": its folder \"" + dir + "sub\" is append-only (chattr +a)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const inode_attribute::held attribute(c.marked, c.flag);
+        if (!attribute.why().empty()) GTEST_SKIP() << "cannot set the attribute: " << attribute.why();
+        const ToolRun r = Shell(run + c.target + missing);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("missing.wav"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(ReadFile(old), "kept");
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "sub"));
 }
 
 // --out never names a file the run reads, however it is spelled: the results would replace it.

@@ -12,11 +12,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -525,6 +528,15 @@ TEST_F(ViewerBarTest, HeadWritersThatCannotWriteNameTheFileAndWhyAndTakeNoName) 
             ASSERT_EQ(prompts.messages.size(), 1u);
             EXPECT_NE(prompts.messages[0].find("\"" + t.target + "\""), std::string::npos) << prompts.messages[0];
             EXPECT_NE(prompts.messages[0].find(t.reason), std::string::npos) << prompts.messages[0];
+            // The saver's reason is a sentence of its own: no line says the file cannot be saved twice.
+            std::istringstream lines(prompts.messages[0]);
+            for (std::string line; std::getline(lines, line);) {
+                std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+                int said = 0;
+                for (const char* phrase : {"cannot save", "cannot be written"})
+                    for (std::size_t at = line.find(phrase); at != std::string::npos; at = line.find(phrase, at + 1)) ++said;
+                EXPECT_LE(said, 1) << line;
+            }
             EXPECT_TRUE(written == "none" || written.empty()) << written;
             EXPECT_EQ(actors.GetRecords().size(), characters);
             EXPECT_EQ(Selected(), "made");

@@ -538,6 +538,17 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
                where;
     };
 
+    // Set when an entry ended with more on its line, which is then read as the next label: how that
+    // label came to be (a count too small, or an extra model's line too long), for a message about
+    // it, which would otherwise blame the label or its files alone.
+    std::string spilled;
+    auto spills = [&](const std::string& cause, const std::string& after) {
+        std::string next;
+        int next_line;
+        if (!tokens.Peek(next, next_line) || next_line != tokens.Line() || IsKeyword(next)) return std::string();
+        spilled = cause + ", so " + Shown(next) + " " + after + " is read as a label";
+        return next;
+    };
     auto read_aux = [&](int at) {
         std::string name, value;
         float offset[3];
@@ -546,6 +557,7 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             if (!tokens.Next(value)) return stop(at, ends("inside the line of the extra model " + Shown(name)));
             if (!number("the offset of the extra model " + Shown(name), value, tokens.Line(), v)) return false;
         }
+        spills("the extra model " + Shown(name) + " on line " + std::to_string(at) + " takes three numbers", "after them");
         d3d_model* m = LoadModel(folder, name);
         if (!m) return true;  // a missing extra model is left out without a word
         // Checked before the model moves: it may be shared with other lines.
@@ -561,36 +573,33 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         return true;
     };
 
-    // Set when a count below zero left the next token on its line to be read as a label: how that
-    // label came to be, for a message about its files, which would otherwise blame them alone.
-    std::string spilled;
     auto read_label = [&](const std::string& label, int at) {
         const std::string spilled_into = std::exchange(spilled, std::string());
+        const auto because = [&](std::string why) { return spilled_into.empty() ? why : why + "; " + spilled_into; };
         const std::string what = "the label " + Shown(label);
         // A mark glued to a name makes another label of it, which is stored and never shown.
         if (label.starts_with("\xEF\xBB\xBF"))
             note(at, what + " begins with a byte-order mark, so it is not " + Shown(label.substr(3)));
         std::string value;
         int count = 0;
-        if (!tokens.Next(value)) return stop(at, ends("before the count of " + what));
+        if (!tokens.Next(value)) return stop(at, because(ends("before the count of " + what)));
         const std::string count_text = value;  // value goes on to hold the weights
         if (!ParseCount(value, count)) {
             // "#comment" is a label to the reader; said so, the file is easily mended.
             const char* hint = label[0] == '#' ? "; a comment needs a blank after its '#'" : "";
-            return stop(tokens.Line(), what + " is followed by " + Shown(value) + ", not a count of viseme files" + hint);
+            return stop(tokens.Line(),
+                        because(what + " is followed by " + Shown(value) + ", not a count of viseme files" + hint));
         }
-        if (count < 0) {
+        const std::string count_at = "the count of " + what + " on line " + std::to_string(at) + " is " + count_text;
+        if (count <= 0) {
             // No pairs: what follows on the line is read as the next entry, which is named when it is
             // read as a label; a comment, an extra model or the switch to single models there is what
-            // it says it is.
-            std::string why = "the count of " + what + " is " + value + ", below zero: the label names no viseme file";
-            std::string next;
-            if (int next_line; tokens.Peek(next, next_line) && next_line == tokens.Line() && !IsKeyword(next)) {
+            // it says it is. A count of 0 alone on its line is an empty morph, as meant.
+            std::string why = "the count of " + what + " is " + value +
+                              (count < 0 ? ", below zero" : "") + ": the label names no viseme file";
+            if (const std::string next = spills(count_at + (count < 0 ? ", below zero" : ""), "after it"); !next.empty())
                 why += ", and " + Shown(next) + " after it is read as the next label";
-                spilled = "the count of " + what + " on line " + std::to_string(at) + " is " + value +
-                          ", below zero, so " + Shown(next) + " after it is read as a label";
-            }
-            note(at, std::move(why));
+            if (count < 0 || !spilled.empty()) note(at, std::move(why));
             count = 0;
         }
         std::vector<std::pair<ModelSet, float>> pairs;
@@ -600,9 +609,12 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             std::string file;
             float weight = 0;
             if (!tokens.Next(file) || !tokens.Next(value))
-                return stop(at, ends("inside the line of " + what));
+                return stop(at, because(ends("inside the line of " + what)));
             const int file_line = tokens.Line();
-            if (!number("the weight of " + Shown(file), value, file_line, weight)) return false;
+            if (!number("the weight of " + Shown(file), value, file_line, weight)) {
+                stop_why = because(stop_why);
+                return false;
+            }
             if (label == "x") rest = file;
             auto known = sets.find(file);
             if (known == sets.end()) {
@@ -638,6 +650,7 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             }
             pairs.emplace_back(known->second, weight);
         }
+        if (count > 0) spills(count_at, count == 1 ? "after its viseme file" : "after its viseme files");
         if (complete) {
             VisemeMorph morph = BuildVisemeMorph(pairs);
             if (!AllFinite(morph)) {

@@ -241,6 +241,45 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
          {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file"}},
         {head + "IY -1 # AA 1 gone.x 1\nAA 1 open.x 1\n", "", {}, {"AA", "IY", "x"},
          {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file"}},
+        // Whatever leaves more on an entry's line makes a label of it, and what then cannot be read
+        // names how it came to be a label: a count of 0 (noted as one below zero is; alone on its
+        // line it is an empty morph, as meant), a count below zero, one too small, an extra model's
+        // line with a fourth number.
+        {head + "AA 0 open.x 0.5\n", "",
+         {3, 3,
+          "the label 'open.x' is followed by '0.5', not a count of viseme files; the count of the label 'AA' on line 3 "
+          "is 0, so 'open.x' after it is read as a label",
+          false},
+         {"AA", "x"},
+         {"3: the count of the label 'AA' is 0: the label names no viseme file, and 'open.x' after it is read as the "
+          "next label"}},
+        {head + "AA 0\nIY 1 open.x 1\n", "", {}, {"AA", "IY", "x"}},
+        {head + "IY -1 open.x 0.5\n", "",
+         {3, 3,
+          "the label 'open.x' is followed by '0.5', not a count of viseme files; the count of the label 'IY' on line 3 "
+          "is -1, below zero, so 'open.x' after it is read as a label",
+          false},
+         {"IY", "x"},
+         {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file, and 'open.x' after it is "
+          "read as the next label"}},
+        {head + "AA 1 open.x 0.5 rest.x 0.5\n", "",
+         {3, 3,
+          "the label 'rest.x' is followed by '0.5', not a count of viseme files; the count of the label 'AA' on line 3 "
+          "is 1, so 'rest.x' after its viseme file is read as a label",
+          false},
+         {"AA", "x"}},
+        {head + "AUX gone.x 0 0 0 1\n", "",
+         {3, 3,
+          "the file ends before the count of the label '1'; the extra model 'gone.x' on line 3 takes three numbers, so "
+          "'1' after them is read as a label",
+          false},
+         {"x"}},
+        {"single_model\nx 0 rest.x 1\n",
+         "it names no model to draw (line 2: the count of the label 'x' is 0: the label names no viseme file, and "
+         "'rest.x' after it is read as the next label)",
+         {}, {},
+         {"2: the count of the label 'x' is 0: the label names no viseme file, and 'rest.x' after it is read as the "
+          "next label"}},
         // an entry split over lines as its count says does not blame the count
         {head + "AA 2\n open.x 0.5\n gone.x 0.5\n",
          "the viseme file 'gone.x' on line 5 cannot be loaded: there is no such file", {}, {}},
