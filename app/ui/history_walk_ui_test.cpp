@@ -190,6 +190,7 @@ std::string PixelDifference(const QImage& shown, const QImage& fresh) {
     if (shown.size() != fresh.size())
         return "sizes " + std::to_string(shown.width()) + "x" + std::to_string(shown.height()) + " and " +
                std::to_string(fresh.width()) + "x" + std::to_string(fresh.height());
+    if (shown == fresh) return "";
     int count = 0;
     QRect box;
     for (int y = 0; y < shown.height(); ++y)
