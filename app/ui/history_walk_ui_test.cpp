@@ -254,6 +254,10 @@ struct walk {
     start_kind start;
 };
 
+void PrintTo(const walk& w, std::ostream* out) {
+    *out << "seed " << w.seed << " from " << kStartNames[static_cast<int>(w.start)];
+}
+
 class HistoryWalkTest : public ::testing::TestWithParam<walk> {
 protected:
     void SetUp() override {
