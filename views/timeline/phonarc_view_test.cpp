@@ -496,6 +496,24 @@ TEST_F(TimelineViewTest, APartialPaintLeavesNoPartOfTheViewStale) {
     SetVisemeHandler(nullptr);
 }
 
+// A track edit recomposes the marker bands only; the signal channels beside them, and the strip
+// under the ruler, stay as a whole composition draws them.
+TEST_F(TimelineViewTest, ATrackEditRecomposesItsBandsAndLeavesTheRestAsAFreshComposition) {
+    const uint32_t layouts[] = {kShowSpectrogram | kShowPhonemes | kShowWords, kShowPhonemes | kShowWaveform,
+                                kShowWords | kShowSpectrogram | kShowWaveform | kShowPhonemes};
+    for (const uint32_t layout : layouts) {
+        profile.WriteInt("display", "ulmode", static_cast<int>(layout));
+        CPhonarcView& v = Make();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(timeline_test::ShowsAFreshComposition(v)) << std::hex << layout;
+        app_sync_results t;
+        t.phonemes.push_back(phn_marker(2000, 2300, "AA", 80));
+        t.words.push_back(og_marker(2000, 2300, "a"));
+        doc->SetTrackResults(t, 1);
+        EXPECT_TRUE(timeline_test::ShowsAFreshComposition(v)) << std::hex << layout;
+    }
+}
+
 TEST_F(TimelineViewTest, RulerLabelsKeepTheirInkOverRepaints) {
     CPhonarcView& v = Make();
     const auto ink = [&] {

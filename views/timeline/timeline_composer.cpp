@@ -42,13 +42,17 @@ void ComposeTimeline(COffscreenDib& dib, const BandRect& clip, const CWinRulerVi
                      const ChannelList& channels, const BandRect& area, const QColor& marginColour) {
     if (!dib.IsValid()) return;
     {
+        // Nothing outside the clip is touched: a composition of some bands leaves the others as
+        // they were drawn, and the channels below redraw only what lies inside it.
         QPainter painter(&dib.Image());
-        painter.fillRect(ToQRect(clip), Qt::white);
+        const QRect within = ToQRect(clip);
+        painter.setClipRect(within);
+        painter.fillRect(within, Qt::white);
         const BandRect r = ruler.GetRect();
         painter.fillRect(r.left, r.bottom, r.Width(), 4, Qt::black);
-        painter.setClipRect(ToQRect(r));
+        painter.setClipRect(ToQRect(r).intersected(within));
         ruler.Draw(painter, nullptr);
-        painter.setClipping(false);
+        painter.setClipRect(within);
         painter.setPen(Qt::black);
         // Bands scrolled up under the ruler show nothing there.
         for (const auto& channel : channels) {
