@@ -189,8 +189,8 @@ std::unique_ptr<FlashTag> FlashTagRemoveObject2::Clone() const { return std::mak
 
 // ---- Display records ----
 
-std::string DisplayRecordsRefusal() {
-    return "the movie's timelines hold more than " + std::to_string(kMaxMovieDisplayRecords) + " display states";
+std::string DisplayRecordsRefusal(uint64_t limit) {
+    return "the movie's timelines hold more than " + std::to_string(limit) + " display states";
 }
 
 std::string NameBytesRefusal() {
@@ -347,7 +347,9 @@ void FTimelineElement::ApplyPlace(const FlashTagPlaceObject2& tag, int frame) {
     // nothing, and a few kilobytes of packed moves of still depths would otherwise hold a record for
     // every depth on every frame.
     const FDisplayRecord* before = FindLastRecord(frame);
-    if (before && (before->flags & kDisplayHasCharacter) && before->SameState(state)) return;
+    // A move bringing clip actions is kept: the actions compare by their shape only.
+    if (tag.clipActions.empty() && before && (before->flags & kDisplayHasCharacter) && before->SameState(state))
+        return;
     AddRecord(std::move(state), frame);
 }
 

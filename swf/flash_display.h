@@ -79,7 +79,7 @@ std::string NameBytesRefusal();
 // template of 16,000 frames that moves eight depths on every frame stays within it.
 constexpr uint64_t kMaxMovieDisplayRecords = uint64_t{1} << 17;
 // Why a movie past that limit is refused.
-std::string DisplayRecordsRefusal();
+std::string DisplayRecordsRefusal(uint64_t limit = kMaxMovieDisplayRecords);
 
 // The instance name of a placement and of the display records it gives, held as clip_action_list
 // holds clip actions: every state of a depth shares the text of the placement that named it, so a

@@ -1,6 +1,7 @@
 // FSWFMovie: loading, writing, instance paths and character ids.
 #include "swf/flash_movie.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -402,6 +403,7 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
     // A packed body inflates before any tag is read: the dialog is asked on while it does (the
     // file's packed bytes still to come are not known, so it stands at its start).
     bool stopped = false;
+    const uint64_t fileBytes = in.size();
     const std::function<bool()> inflating = [&] { return stopped = progress(0, in.size()); };
     if (!ReadFlashHeader(in, h, error, this, progress ? inflating : std::function<bool()>())) {
         errors.push_back(stopped ? std::string(kSwfLoadCancelled) : error);
@@ -416,6 +418,7 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
         in.actionRecords = 0;
         in.nameBytes = 0;
         in.displayRecords = 0;
+        in.displayRecordsLimit = std::max(kMaxMovieDisplayRecords, fileBytes);
         uint64_t tagsRead = 0;
         uint64_t lastAsked = 0;
         std::unique_ptr<FlashTag> tag;  // a tag not kept is read into again (ReadFlashTag)
@@ -446,8 +449,8 @@ bool FSWFMovie::Load(flash_istream& in, std::vector<std::string>& errorsOut, con
                 Refuse("the movie holds more than " + std::to_string(kMaxMovieTags) + " tags");
             if (in.actionRecords > kMaxMovieActionRecords) Refuse(ActionRecordsRefusal());
             if (in.nameBytes > kMaxMovieNameBytes) Refuse(NameBytesRefusal());
-            if (in.displayRecords + mainTimeline.recordsBuilt > kMaxMovieDisplayRecords)
-                Refuse(DisplayRecordsRefusal());
+            if (in.displayRecords + mainTimeline.recordsBuilt > in.displayRecordsLimit)
+                Refuse(DisplayRecordsRefusal(in.displayRecordsLimit));
             // Nested tags count too, so a tag count that passes a multiple asks as well.
             if (progress && tagsRead - lastAsked >= kTagsBetweenProgress) {
                 lastAsked = tagsRead;

@@ -122,7 +122,8 @@ public:
     // What loads but is worth knowing (undecoded tags, a missing End tag) goes to `warnings` and the
     // trace, and does not fail the load. A movie of more than kMaxMovieTags tags or
     // kMaxMovieActionRecords action records, kMaxMovieNameBytes bytes of placement names or
-    // kMaxMovieDisplayRecords display records (nested ones included) or a timeline of more than
+    // display records past kMaxMovieDisplayRecords or the file's length in bytes, whichever is larger
+    // (nested ones included), or a timeline of more than
     // kMaxTimelineFrames frames is refused with the reason;
     // one whose main timeline alone holds more tags is refused from the tag headers, before any
     // tag is read.

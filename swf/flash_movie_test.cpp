@@ -884,7 +884,7 @@ std::vector<uint8_t> Moves(int frames, uint16_t depths) {
     std::vector<uint8_t> out;
     for (int f = 0; f < frames; ++f) {
         for (uint16_t d = 1; d <= depths; ++d) {
-            const std::vector<uint8_t> move = Move(d, 20 * (f % 1000 + 1));
+            const std::vector<uint8_t> move = Move(d, 20 * (f % 2 + 1));
             out.insert(out.end(), move.begin(), move.end());
         }
         const std::vector<uint8_t> show = Show();
@@ -1035,7 +1035,8 @@ TEST(FlashMovie, APackedBodyAsksTheProgressWhileItInflatesAndACancelKeepsNothing
 
 TEST(FlashMovie, MoviesOfMoreDisplayStatesThanATemplateNeedsAreRefusedWithTheReason) {
     // Every move below changes its depth, so each frame adds one record a depth moved (four depths
-    // keep the frames within their own limit).
+    // keep the frames within their own limit). Packed, a few kilobytes hold them all and the limit
+    // stands at its floor; a file as long as its states (an honest long template) is not refused.
     using namespace names;
     const int limit = static_cast<int>(kMaxMovieDisplayRecords);
     const auto placed = [](uint16_t depths) {
@@ -1044,28 +1045,41 @@ TEST(FlashMovie, MoviesOfMoreDisplayStatesThanATemplateNeedsAreRefusedWithTheRea
         tags.push_back(Show());
         return Join(tags);
     };
+    const auto pack = [](const std::vector<uint8_t>& file) {
+        uLongf size = compressBound(static_cast<uLong>(file.size() - 8));
+        std::vector<uint8_t> packed(8 + size);
+        std::copy_n(file.begin(), 8, packed.begin());
+        packed[0] = 'C';
+        EXPECT_EQ(compress2(packed.data() + 8, &size, file.data() + 8, static_cast<uLong>(file.size() - 8), 9), Z_OK);
+        packed.resize(8 + size);
+        return packed;
+    };
+    const std::vector<uint8_t> pastTheFloor = Join({placed(4), Moves(limit / 4 - 1, 4), Move(1, 0), Show()});
     const struct {
         const char* what;
         std::vector<uint8_t> body;
+        bool packed;
         bool refused;
     } cases[] = {
-        {"four depths moved up to the limit", Join({placed(4), Moves(limit / 4 - 1, 4)}), false},
-        {"one move more", Join({placed(4), Moves(limit / 4 - 1, 4), Move(1, 0), Show()}), true},
-        {"eight depths moved together past it", Join({placed(8), Moves(limit / 8, 8)}), true},
+        {"four depths moved up to the limit", Join({placed(4), Moves(limit / 4 - 1, 4)}), true, false},
+        {"one move more", pastTheFloor, true, true},
+        {"eight depths moved together past it", Join({placed(8), Moves(limit / 8, 8)}), true, true},
         {"a sprite's states count with the movie's",
-         Join({stops::Sprite(Join({placed(4), Moves(limit / 8, 4)})), placed(4), Moves(limit / 8, 4)}), true},
-        {"a sprite's states alone past the limit", stops::Sprite(Join({placed(4), Moves(limit / 4, 4)})), true},
+         Join({stops::Sprite(Join({placed(4), Moves(limit / 8, 4)})), placed(4), Moves(limit / 8, 4)}), true, true},
+        {"a sprite's states alone past the limit", stops::Sprite(Join({placed(4), Moves(limit / 4, 4)})), true, true},
+        {"one move more, unpacked: a byte a state", pastTheFloor, false, false},
     };
     for (const auto& c : cases) {
         RawTag body(c.body);
-        const std::vector<uint8_t> file = File({&body});
+        const std::vector<uint8_t> file = c.packed ? pack(File({&body})) : File({&body});
+        if (c.packed) ASSERT_LT(file.size(), kMaxMovieDisplayRecords) << c.what;
         FSWFMovie movie;
         std::vector<std::string> errors;
         flash_istream in(file.data(), file.size());
         const bool loaded = movie.Load(in, errors);
         if (!c.refused) {
             EXPECT_TRUE(loaded) << c.what << ": " << (errors.empty() ? "" : errors[0]);
-            EXPECT_EQ(movie.mainTimeline.recordsBuilt, kMaxMovieDisplayRecords) << c.what;
+            EXPECT_GE(movie.mainTimeline.recordsBuilt, kMaxMovieDisplayRecords) << c.what;
             continue;
         }
         EXPECT_FALSE(loaded) << c.what;

@@ -94,6 +94,7 @@ void FlashTagSprite::Read(flash_istream& in) {
     nested.actionRecords = in.actionRecords;  // the movie's, counted on inside
     nested.nameBytes = in.nameBytes;
     nested.displayRecords = in.displayRecords;
+    nested.displayRecordsLimit = in.displayRecordsLimit;
     // A sprite whose End tag is missing ends with its body.
     int frames = 0;
     while (nested.remaining() >= 2) {
@@ -135,8 +136,8 @@ void FlashTagSprite::Read(flash_istream& in) {
     if (nested.fail()) in.setfail();
     timeline.BuildFromTags(tags);
     in.displayRecords += timeline.recordsBuilt;
-    if (in.displayRecords > kMaxMovieDisplayRecords) {
-        refusal = DisplayRecordsRefusal();
+    if (in.displayRecords > in.displayRecordsLimit) {
+        refusal = DisplayRecordsRefusal(in.displayRecordsLimit);
         tags.clear();
         tags.shrink_to_fit();
         timeline.Clear();

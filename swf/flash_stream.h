@@ -84,6 +84,10 @@ public:
     // Display records built by the sprites read from this data so far (kMaxMovieDisplayRecords
     // bounds them with the main timeline's); carried as actionRecords is.
     uint64_t displayRecords = 0;
+    // The most display records the data may build: kMaxMovieDisplayRecords, or one a byte of the
+    // file where the file is larger, so a long honest template is not refused for its length while
+    // a few packed kilobytes cannot build millions.
+    uint64_t displayRecordsLimit = uint64_t{1} << 17;
 
 protected:
     void miss(uint64_t n) {

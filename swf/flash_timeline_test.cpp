@@ -34,11 +34,12 @@ std::unique_ptr<FlashTag> Move(uint16_t depth, int32_t x) {
     return p;
 }
 
-// The placement with one clip action of `records` Stop actions added.
-std::unique_ptr<FlashTag> WithActions(std::unique_ptr<FlashTag> tag, uint32_t event, int records) {
+// The placement with one clip action of `records` actions of one code (Stop unless told) added.
+std::unique_ptr<FlashTag> WithActions(std::unique_ptr<FlashTag> tag, uint32_t event, int records,
+                                      uint16_t code = 0x07) {
     FlashClipAction action;
     action.eventFlags = event;
-    for (int k = 0; k < records; ++k) action.actions.records.push_back(FlashActionRecord(0x07).Clone());
+    for (int k = 0; k < records; ++k) action.actions.records.push_back(FlashActionRecord(code).Clone());
     std::vector<FlashClipAction> actions;
     actions.push_back(std::move(action));
     static_cast<FlashTagPlaceObject2&>(*tag).clipActions = std::move(actions);
@@ -485,4 +486,14 @@ TEST(FlashTimeline, MovesThatChangeNothingAddNoRecord) {
     int places = 0;
     for (const auto& tag : back) places += tag->code == 26 ? 1 : 0;
     EXPECT_EQ(places, 2 + 1 + 7);
+
+    // A move where the depth stands that brings clip actions of the same events and length but
+    // other records is kept: the frames after it show its actions.
+    FTimeline acted = Build(
+        Tags(WithActions(Place(1, 5), 1, 1), Show(), Move(1, 40), Show(), WithActions(Move(1, 40), 1, 1, 0x06), Show()));
+    std::vector<FDisplayRecord> shown;
+    acted.GetDisplayList(2, shown);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].clipActions.size(), 1u);
+    EXPECT_EQ(shown[0].clipActions[0].actions.records.at(0)->GetCode(), 0x06);
 }

@@ -337,10 +337,12 @@ void CPhonarcView::RedrawChannels(bool all) {
         update();
         return;
     }
-    // Only the tracks changed: their bands are recomposed, the signal channels are kept.
+    // Only the tracks changed: their bands are recomposed, the signal channels are kept. Track 0's
+    // phonemes are a track's band too, though the marker bits leave it out.
     QRegion region;
     for (const auto& channel : channels_)
-        if (channel->displayBit & kMarkerChannelBits) region += ToQRect(channel->band).adjusted(0, 0, 1, 1);
+        if (channel->displayBit & (kMarkerChannelBits | kShowPhonemesTrack0))
+            region += ToQRect(channel->band).adjusted(0, 0, 1, 1);
     staleBands_ += region;
     if (!region.isEmpty()) update(region);
 }

@@ -499,18 +499,28 @@ TEST_F(TimelineViewTest, APartialPaintLeavesNoPartOfTheViewStale) {
 // A track edit recomposes the marker bands only; the signal channels beside them, and the strip
 // under the ruler, stay as a whole composition draws them.
 TEST_F(TimelineViewTest, ATrackEditRecomposesItsBandsAndLeavesTheRestAsAFreshComposition) {
-    const uint32_t layouts[] = {kShowSpectrogram | kShowPhonemes | kShowWords, kShowPhonemes | kShowWaveform,
-                                kShowWords | kShowSpectrogram | kShowWaveform | kShowPhonemes};
-    for (const uint32_t layout : layouts) {
-        profile.WriteInt("display", "ulmode", static_cast<int>(layout));
+    const struct {
+        uint32_t layout;
+        int track;
+    } cases[] = {
+        {kShowSpectrogram | kShowPhonemes | kShowWords, 1},
+        {kShowPhonemes | kShowWaveform, 1},
+        {kShowWords | kShowSpectrogram | kShowWaveform | kShowPhonemes, 1},
+        {kShowSpectrogram | kShowPhonemesTrack0 | kShowPhonemes, 0},
+        {kShowWaveform | kShowPhonemesTrack0, 0},
+    };
+    for (const auto& c : cases) {
+        profile.WriteInt("display", "ulmode", static_cast<int>(c.layout));
         CPhonarcView& v = Make();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(timeline_test::ShowsAFreshComposition(v)) << std::hex << layout;
+        ASSERT_TRUE(timeline_test::ShowsAFreshComposition(v)) << std::hex << c.layout;
         app_sync_results t;
-        t.phonemes.push_back(phn_marker(2000, 2300, "AA", 80));
+        t.phonemes.push_back(phn_marker(2000, 4300, "AA", 80));
         t.words.push_back(og_marker(2000, 2300, "a"));
-        doc->SetTrackResults(t, 1);
-        EXPECT_TRUE(timeline_test::ShowsAFreshComposition(v)) << std::hex << layout;
+        doc->SetTrackResults(t, c.track);
+        EXPECT_TRUE(timeline_test::ShowsAFreshComposition(v)) << "edit, " << std::hex << c.layout;
+        doc->OnEditUndo();
+        EXPECT_TRUE(timeline_test::ShowsAFreshComposition(v)) << "undo, " << std::hex << c.layout;
     }
 }
 
