@@ -605,7 +605,8 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
         if (count <= 0) {
             // No pairs: what follows on the line is read as the next entry, which is named when it is
             // read as a label; a comment, an extra model or the switch to single models there is what
-            // it says it is. A count of 0 alone on its line is an empty morph, as meant.
+            // it says it is. A count of 0 is an empty morph, as meant: before more text it is noted
+            // only when reading stops inside the label that follows, one below zero always.
             std::string why = "the count of " + what + " is " + value +
                               (count < 0 ? ", below zero" : "") + ": the label names no viseme file";
             const std::string next = spills(count_at + (count < 0 ? ", below zero" : ""), "after it");
