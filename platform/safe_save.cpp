@@ -439,10 +439,27 @@ bool CanSaveFile(const std::string& path, std::string* error) {
 
 std::string WriteAccessRefusal(const std::string& path) {
     std::string resolved;
+    if (path.empty() || !ResolveTarget(path, &resolved, nullptr)) return {};
     struct stat st {};
-    if (path.empty() || !ResolveTarget(path, &resolved, nullptr) || ::stat(resolved.c_str(), &st) != 0) return {};
-    if (std::string why = FileRefusal(path, resolved); !why.empty()) return why;
-    return FolderRefusal(path, resolved);
+    if (::stat(resolved.c_str(), &st) == 0) {
+        if (std::string why = FileRefusal(path, resolved); !why.empty()) return why;
+        return FolderRefusal(path, resolved);
+    }
+    // A new file: its folder must take it. An append-only or immutable folder, a missing or shut
+    // one, would let the caller go on (a print drawn, a take aligned) and only the save refuse.
+    if (std::string why = FolderRefusal(path, resolved); !why.empty()) return why;
+    const std::string folder = FolderOf(resolved);
+    const bool same_ids = ::getuid() == ::geteuid() && ::getgid() == ::getegid();
+    const int denied = same_ids ? ::access(folder.c_str(), W_OK | X_OK)
+                                : ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS);
+    if (denied == 0) return {};
+    const int err = errno;
+    // Through a link the folder that is missing or shut is the one the link leads into.
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+        return "Cannot create a file in the folder \"" + folder + "\" that \"" + path + "\" leads to: " +
+               std::strerror(err);
+    return "Cannot create a file in the folder of \"" + path + "\": " + std::strerror(err);
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

@@ -33,10 +33,12 @@ bool CanSaveFile(const std::string& path, std::string* error = nullptr);
 
 // Why this user may not write the existing file at `path` (write-protected, another user's, on
 // a read-only file system) or a save may not replace it (the file or its folder append-only or
-// immutable), naming it, and the file a link leads to; empty when it may be replaced or is not
-// there. Saves replace a file by renaming over it, which the folder's permissions alone allow:
-// every save asks this first, so a file protected against writing stays as it is. Root may write
-// any file that is neither append-only nor immutable, as with a plain write.
+// immutable), naming it, and the file a link leads to; for a file not there yet, why its folder
+// may not take it (append-only, immutable, missing or not writable), as CanSaveFile says it; empty
+// when the save may go ahead. Saves replace a file by renaming over it, which the folder's
+// permissions alone allow: every save asks this first, so a file protected against writing stays
+// as it is. Root may write any file that is neither append-only nor immutable, as with a plain
+// write.
 std::string WriteAccessRefusal(const std::string& path);
 
 // True when both paths name the same existing file (through links or different spellings).

@@ -134,7 +134,12 @@ TEST_F(SafeSaveTest, RefusesPathsThatCannotBeSaved) {
     ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_EQ(CanSaveFile(c.path, &error), c.can_save) << c.path << ": " << error;
+        const bool can = CanSaveFile(c.path, &error);
+        EXPECT_EQ(can, c.can_save) << c.path << ": " << error;
+        // The writers' check of a new file says what the check before a long job says.
+        if (!c.path.empty() && !fs::exists(c.path)) {
+            EXPECT_EQ(WriteAccessRefusal(c.path), can ? "" : error) << c.path;
+        }
         EXPECT_EQ(SaveBytesSafely(c.path, "x", &error), c.can_save) << c.path;
     }
     EXPECT_EQ(Read(Path("new.zuvo")), "x");
@@ -302,7 +307,6 @@ TEST_F(SafeSaveTest, AppendOnlyAndImmutableFilesAndFoldersAreRefusedUpFront) {
         SCOPED_TRACE(c.target + " with " + (c.flag == FS_APPEND_FL ? "+a on " : "+i on ") + c.marked);
         const std::set<std::string> names = Names();
         const std::set<std::string> in_sub = Names(dir_ / "sub");
-        const bool existed = fs::exists(c.target);
         const std::string before = Read(c.target);
         {
             const inode_attribute::held attribute(c.marked, c.flag);
@@ -312,7 +316,7 @@ TEST_F(SafeSaveTest, AppendOnlyAndImmutableFilesAndFoldersAreRefusedUpFront) {
             EXPECT_EQ(can_error, c.says);
             EXPECT_FALSE(SaveBytesSafely(c.target, "new", &error));
             EXPECT_EQ(error, c.says);
-            EXPECT_EQ(WriteAccessRefusal(c.target), existed ? c.says : "");
+            EXPECT_EQ(WriteAccessRefusal(c.target), c.says);
         }
         EXPECT_EQ(Read(c.target), before);
         EXPECT_EQ(Names(), names);

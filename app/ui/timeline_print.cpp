@@ -45,19 +45,18 @@ std::string DialogFile(const QLineEdit& name) {
 }
 
 // Whether the file named in the print dialog may be printed to: what the path names is learnt by
-// stat, and a pipe, device, folder or a file the user may not write is refused in the words of a
-// failed save; a file in use is refused and any other existing file replaced only on the user's
-// yes, by the writers' check.
+// stat, and a pipe, device, folder, a file the user may not write or a new one in a folder that
+// will not take it is refused in the words of a failed save; a file in use is refused and any
+// other existing file replaced only on the user's yes, by the writers' check.
 bool MayPrintTo(const std::string& target, IPrompts& prompts) {
     const path_kind kind = KindOfPath(target.c_str());
     if (kind != path_kind::missing && kind != path_kind::ordinary) {
         prompts.MessageBox(FileWriteFailure(target, {}), PromptButtons::Ok);
         return false;
     }
-    // The save after the printing would refuse a file the user may not write: refused here, the
-    // dialog stays open for another name.
-    if (const std::string why = kind == path_kind::ordinary ? WriteAccessRefusal(target) : std::string();
-        !why.empty()) {
+    // The save after the printing would refuse a file the user may not write, or a new one its
+    // folder will not take: refused here, the dialog stays open for another name.
+    if (const std::string why = WriteAccessRefusal(target); !why.empty()) {
         prompts.MessageBox(why, PromptButtons::Ok);
         return false;
     }

@@ -34,6 +34,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/phonarc_app.h"
 #include "model/pub_queue.h"
+#include "platform/inode_attribute_test_support.h"
 #include "platform/ordinary_user_test_support.h"
 #include "views/timeline/phonarc_view.h"
 
@@ -394,6 +395,61 @@ TEST(TimelinePrinting, PrintButtonRefusesAFileTheUserMayNotWrite) {
     pub_queue::destroy_instance();
     std::ifstream in(locked, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old notes");
+    fs::remove_all(folder);
+}
+
+// A new file in a folder that will not take it (append-only or immutable, for root too) is refused
+// at the Print button, naming the folder and why, and the dialog stays open: the page is never
+// drawn for a save that would refuse it after the dialog closed, and nothing is left in the folder.
+TEST(TimelinePrinting, PrintButtonRefusesANewFileInAFolderThatWillNotTakeIt) {
+    const fs::path folder = document_test::FreshTakeFolder("murmurex_print_frozen_folder");
+    const fs::path results = folder / "en_us_f4_0003_clean.zuvo";
+    const fs::path frozen = folder / "prints";
+    const fs::path target = frozen / "timeline.pdf";
+    fs::create_directories(frozen);
+    CMemoryProfileStore profile;
+    CScriptedPrompts prompts;
+    {
+        CPhonarcApp app(profile, prompts, folder.string());
+        ASSERT_TRUE(app.InitInstance({}));
+        auto* printer = app.MainFrame()->findChild<CTimelinePrinter*>();
+        ASSERT_NE(printer, nullptr);
+        printer->Printer().setOutputFormat(QPrinter::PdfFormat);
+        ASSERT_TRUE(app.OpenDocumentFile(results.string()));
+        QCoreApplication::processEvents();
+        const struct {
+            int flag;
+            std::string why;
+        } cases[] = {
+            {FS_APPEND_FL, "is append-only (chattr +a): no file in it may be replaced or renamed"},
+            {FS_IMMUTABLE_FL, "is immutable (chattr +i): no file in it may be made, replaced or renamed"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.why);
+            prompts.messages.clear();
+            const inode_attribute::held attribute(frozen.string(), c.flag);
+            if (!attribute.why().empty()) GTEST_SKIP() << "cannot set the attribute: " << attribute.why();
+            bool closed = true;
+            WhenModal<QPrintDialog>([&](QPrintDialog* d) {
+                auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+                auto* buttons = d->findChild<QDialogButtonBox*>();
+                ASSERT_NE(name, nullptr);
+                ASSERT_NE(buttons, nullptr);
+                name->setText(QString::fromStdString(target.string()));
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                closed = !d->isVisible();
+                if (d->isVisible()) d->reject();
+            });
+            ASSERT_TRUE(app.Router().Execute(cmd::Print));
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(prompts.messages, std::vector<std::string>{"Cannot save \"" + target.string() + "\": its folder \"" +
+                                                                 frozen.string() + "\" " + c.why});
+            EXPECT_TRUE(fs::is_empty(frozen));
+        }
+        app.MainFrame()->close();
+        app.ExitInstance();
+    }
+    pub_queue::destroy_instance();
     fs::remove_all(folder);
 }
 

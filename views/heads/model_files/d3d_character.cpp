@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <streambuf>
 #include <string_view>
 #include <strings.h>
@@ -539,9 +540,14 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
     };
 
     // Set when an entry ended with more on its line, which is then read as the next label: how that
-    // label came to be (a count too small, or an extra model's line too long), for a message about
-    // it, which would otherwise blame the label or its files alone.
+    // label came to be, said only when it then cannot be read (its count or a weight no number, the
+    // text ending inside it), where the message would otherwise blame the label alone. Several
+    // entries on one line are meant so; a viseme file of theirs that does not load is blamed on
+    // the line only after a count below zero, which is never meant. A count of 0 before more text
+    // is an empty morph and the next entry, as meant, and noted only when that entry cannot be read.
     std::string spilled;
+    bool spilled_below_zero = false;
+    std::optional<character_note> zero_count;
     auto spills = [&](const std::string& cause, const std::string& after) {
         std::string next;
         int next_line;
@@ -575,31 +581,42 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
 
     auto read_label = [&](const std::string& label, int at) {
         const std::string spilled_into = std::exchange(spilled, std::string());
-        const auto because = [&](std::string why) { return spilled_into.empty() ? why : why + "; " + spilled_into; };
+        const bool blames_files = std::exchange(spilled_below_zero, false);
+        const std::optional<character_note> zero = std::exchange(zero_count, std::nullopt);
+        // Reading stops inside this label: how it came to be a label is part of why.
+        const auto stops = [&](int line_at, const std::string& why) {
+            if (zero) note(zero->line, zero->why);
+            return stop(line_at, spilled_into.empty() ? why : why + "; " + spilled_into);
+        };
         const std::string what = "the label " + Shown(label);
         // A mark glued to a name makes another label of it, which is stored and never shown.
         if (label.starts_with("\xEF\xBB\xBF"))
             note(at, what + " begins with a byte-order mark, so it is not " + Shown(label.substr(3)));
         std::string value;
         int count = 0;
-        if (!tokens.Next(value)) return stop(at, because(ends("before the count of " + what)));
+        if (!tokens.Next(value)) return stops(at, ends("before the count of " + what));
         const std::string count_text = value;  // value goes on to hold the weights
         if (!ParseCount(value, count)) {
             // "#comment" is a label to the reader; said so, the file is easily mended.
             const char* hint = label[0] == '#' ? "; a comment needs a blank after its '#'" : "";
-            return stop(tokens.Line(),
-                        because(what + " is followed by " + Shown(value) + ", not a count of viseme files" + hint));
+            return stops(tokens.Line(), what + " is followed by " + Shown(value) + ", not a count of viseme files" + hint);
         }
         const std::string count_at = "the count of " + what + " on line " + std::to_string(at) + " is " + count_text;
         if (count <= 0) {
             // No pairs: what follows on the line is read as the next entry, which is named when it is
             // read as a label; a comment, an extra model or the switch to single models there is what
-            // it says it is. A count of 0 alone on its line is an empty morph, as meant.
+            // it says it is. A count of 0 is an empty morph, as meant: before more text it is noted
+            // only when reading stops inside the label that follows, one below zero always.
             std::string why = "the count of " + what + " is " + value +
                               (count < 0 ? ", below zero" : "") + ": the label names no viseme file";
-            if (const std::string next = spills(count_at + (count < 0 ? ", below zero" : ""), "after it"); !next.empty())
-                why += ", and " + Shown(next) + " after it is read as the next label";
-            if (count < 0 || !spilled.empty()) note(at, std::move(why));
+            const std::string next = spills(count_at + (count < 0 ? ", below zero" : ""), "after it");
+            if (!next.empty()) why += ", and " + Shown(next) + " after it is read as the next label";
+            if (count < 0) {
+                note(at, std::move(why));
+                spilled_below_zero = !next.empty();
+            } else if (!next.empty()) {
+                zero_count = character_note{at, std::move(why)};
+            }
             count = 0;
         }
         std::vector<std::pair<ModelSet, float>> pairs;
@@ -609,12 +626,9 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
             std::string file;
             float weight = 0;
             if (!tokens.Next(file) || !tokens.Next(value))
-                return stop(at, because(ends("inside the line of " + what)));
+                return stops(at, ends("inside the line of " + what));
             const int file_line = tokens.Line();
-            if (!number("the weight of " + Shown(file), value, file_line, weight)) {
-                stop_why = because(stop_why);
-                return false;
-            }
+            if (!number("the weight of " + Shown(file), value, file_line, weight)) return stops(stop_line, stop_why);
             if (label == "x") rest = file;
             auto known = sets.find(file);
             if (known == sets.end()) {
@@ -625,7 +639,7 @@ bool d3d_character::LoadCharacterText(std::istream& in, const std::string& folde
                 } else {
                     // The file may be no viseme file at all, read as one because of the line's
                     // label or count: the message names what is at fault.
-                    if (!spilled_into.empty())
+                    if (blames_files)
                         why += "; " + spilled_into + " and " + Shown(file) + " as its viseme file";
                     else if (label[0] == '#')
                         why += "; " + Shown(label) + " is read as a label, not a comment: a comment needs a blank after its '#'";

@@ -241,10 +241,10 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
          {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file"}},
         {head + "IY -1 # AA 1 gone.x 1\nAA 1 open.x 1\n", "", {}, {"AA", "IY", "x"},
          {"3: the count of the label 'IY' is -1, below zero: the label names no viseme file"}},
-        // Whatever leaves more on an entry's line makes a label of it, and what then cannot be read
-        // names how it came to be a label: a count of 0 (noted as one below zero is; alone on its
-        // line it is an empty morph, as meant), a count below zero, one too small, an extra model's
-        // line with a fourth number.
+        // Whatever leaves more on an entry's line makes a label of it, and where reading then stops
+        // inside that label the message names how it came to be one: a count of 0 (noted then, as
+        // one below zero always is), a count below zero, one too small, an extra model's line with
+        // a fourth number.
         {head + "AA 0 open.x 0.5\n", "",
          {3, 3,
           "the label 'open.x' is followed by '0.5', not a count of viseme files; the count of the label 'AA' on line 3 "
@@ -254,6 +254,14 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
          {"3: the count of the label 'AA' is 0: the label names no viseme file, and 'open.x' after it is read as the "
           "next label"}},
         {head + "AA 0\nIY 1 open.x 1\n", "", {}, {"AA", "IY", "x"}},
+        {head + "AA 0 open.x 1 rest.x one\n", "",
+         {3, 3,
+          "the weight of 'rest.x' is 'one', not a number; the count of the label 'AA' on line 3 is 0, so 'open.x' after "
+          "it is read as a label",
+          false},
+         {"AA", "x"},
+         {"3: the count of the label 'AA' is 0: the label names no viseme file, and 'open.x' after it is read as the "
+          "next label"}},
         {head + "IY -1 open.x 0.5\n", "",
          {3, 3,
           "the label 'open.x' is followed by '0.5', not a count of viseme files; the count of the label 'IY' on line 3 "
@@ -280,6 +288,17 @@ TEST(Character, TextThatCannotBeReadIsLeftOutWithItsLineOrRefusesTheCharacter) {
          {}, {},
          {"2: the count of the label 'x' is 0: the label names no viseme file, and 'rest.x' after it is read as the "
           "next label"}},
+        // Several entries on one line are read as meant: after a count of 0, after an entry's files,
+        // after an extra model's three numbers. Nothing is noted, and a viseme file of a later
+        // entry that does not load blames no count or number before it.
+        {head + "AA 0 IY 1 open.x 1\n", "", {}, {"AA", "IY", "x"}},
+        {head + "AA 2 open.x 0.5 rest.x 0.5 IY 1 open.x 1\n", "", {}, {"AA", "IY", "x"}},
+        {head + "AA 1 open.x 1 IY 1 gone.x 1\n", "the viseme file 'gone.x' on line 3 cannot be loaded: there is no such file",
+         {}, {}},
+        {head + "AUX rest.x 0 0 0 AA 1 gone.x 1\n",
+         "the viseme file 'gone.x' on line 3 cannot be loaded: there is no such file", {}, {}},
+        {head + "AA 0 IY 1 gone.x 1\n", "the viseme file 'gone.x' on line 3 cannot be loaded: there is no such file",
+         {}, {}},
         // an entry split over lines as its count says does not blame the count
         {head + "AA 2\n open.x 0.5\n gone.x 0.5\n",
          "the viseme file 'gone.x' on line 5 cannot be loaded: there is no such file", {}, {}},
