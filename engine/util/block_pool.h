@@ -26,6 +26,9 @@ public:
     const void* GetBlock(std::size_t i) const { return blocks_[i]; }
 
 private:
+    // Room in the block list for one more; false when memory runs out.
+    bool MakeRoomForBlock();
+
     std::vector<void*> blocks_;  // every block handed out or carved from
     int blockSize_;
     int used_ = 0;               // bytes used in the current block
