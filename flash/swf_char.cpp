@@ -195,22 +195,31 @@ bool zuvo_swf_char::build(std::vector<std::string>& errors, CProgress* progress)
                                       static_cast<unsigned long long>(kMaxTemplateClipDepths)));
         return true;
     }
+    if (progress) progress->SetStatusText("Building the character template's clips...");
     // Clips share the depths they do not change, so building costs the records, not clips x depths.
-    const FTimelineCutter main(movie.mainTimeline);
+    // Copying and cutting a hundred thousand records takes a good part of a second on a busy
+    // machine: the dialog is asked as they go.
+    progress_poll poll(progress);
+    swf_records_poll ask;
+    if (progress) ask = [&poll](uint32_t records) { return poll.tick(records); };
+    const FTimelineCutter main(movie.mainTimeline, std::move(ask));
 
     const int total = static_cast<int>(declared.size() + hookups.size());
     int done = 0;
-    auto cancelled = [&]() {
-        ++done;
-        if (!progress || (done % 256 != 0 && done != total)) return false;
-        if (!progress->Progress(done, total)) return false;
+    auto drop_clips = [&]() {
         default_pose.clear();
         gestures.clear();
         poses.clear();
         transitions.clear();
-        return true;
     };
-    if (progress) progress->SetStatusText("Building the character template's clips...");
+    auto cancelled = [&]() {
+        ++done;
+        bool stop = main.cancelled();
+        if (!stop && progress && (done % 256 == 0 || done == total)) stop = progress->Progress(done, total);
+        if (stop) drop_clips();
+        return stop;
+    };
+    if (main.cancelled()) return false;
 
     for (const char_gesture_decl& d : declared) {
         add_gesture_clip(main, d.frame, d.length, d.pose, d.gesture, d.min_time, d.max_time);
@@ -254,6 +263,11 @@ bool zuvo_swf_char::build(std::vector<std::string>& errors, CProgress* progress)
         for (int k = steps - 1; k >= 0; --k) backward.push_back({index, k});
         transitions[source][destination] = std::move(forward);
         transitions[destination][source] = std::move(backward);
+    }
+    // A cancel while the last hookup was cut.
+    if (main.cancelled()) {
+        drop_clips();
+        return false;
     }
 
     if (!poses.empty()) {

@@ -419,6 +419,63 @@ TEST(CharTemplate, LoadReportsProgressAndStopsOnCancel) {
     }
 }
 
+TEST(CharTemplate, BuildingClipsOfManyRecordsAsksTheDialogBeforeTheFirstClipAndACancelKeepsNothing) {
+    // Three clips over many records: at a hundred thousand, copying the depths and cutting the clips took a
+    // tenth of a second (a third on a busy machine) whose only question came after the last clip.
+    // Shapes: a few depths over many frames, many depths over fewer.
+    for (const auto& [depths, frames] : {std::pair{4, 5000}, std::pair{100, 200}}) {
+        SCOPED_TRACE(std::to_string(depths) + " depths");
+        FSWFMovie movie = MakeTemplateMovie({});
+        FTimeline& main = movie.mainTimeline;
+        for (int f = 0; f < frames; ++f)
+            for (int d = 1; d <= depths; ++d) main.AddRecord(PlacedRecord(1, d, "", d + 10 * (f % 2)), f);
+        for (const auto& [frame, label] : {std::pair{0, "G(p)"}, std::pair{1, "G(p, a)"}, std::pair{frames / 2, "G(p, b)"}})
+            main.frames.emplace(static_cast<uint32_t>(frame), FTimelineFrame(FlashTagLabelFrame(label)));
+        main.frameCount = frames;
+        const std::vector<uint8_t> bytes = WrittenMovie(movie);
+
+        // The questions heard once the clips are being built: (done, total) of each.
+        class building_progress : public CProgress {
+        public:
+            explicit building_progress(int cancel_at) : cancel_at_(cancel_at) {}
+            void SetStatusText(const char* text) override { building_ = std::string(text).find("clips") != std::string::npos; }
+            bool Progress(int done, int total) override {
+                if (!building_) return false;
+                heard.emplace_back(done, total);
+                return static_cast<int>(heard.size()) == cancel_at_;
+            }
+            std::vector<std::pair<int, int>> heard;
+
+        private:
+            int cancel_at_;
+            bool building_ = false;
+        };
+        building_progress watching(0);
+        {
+            flash_istream in(bytes.data(), bytes.size());
+            zuvo_swf_char loaded;
+            std::vector<std::string> errors;
+            ASSERT_TRUE(loaded.load(in, errors, &watching));
+            ASSERT_EQ(loaded.get_gestures().size(), 3u);
+        }
+        ASSERT_GE(watching.heard.size(), 2u);
+        EXPECT_EQ(watching.heard.front(), std::make_pair(0, 0));  // asked while copying, before any clip
+        EXPECT_EQ(watching.heard.back(), std::make_pair(3, 3));
+        // Cancelled at the first question and at the last.
+        for (int at : {1, static_cast<int>(watching.heard.size())}) {
+            building_progress cancelling(at);
+            flash_istream in(bytes.data(), bytes.size());
+            zuvo_swf_char loaded;
+            std::vector<std::string> errors;
+            EXPECT_FALSE(loaded.load(in, errors, &cancelling)) << at;
+            EXPECT_EQ(errors, std::vector<std::string>{kSwfLoadCancelled}) << at;
+            EXPECT_TRUE(loaded.get_gestures().empty()) << at;
+            EXPECT_TRUE(loaded.get_poses().empty()) << at;
+            EXPECT_TRUE(loaded.movie.dictionary.empty()) << at;
+        }
+    }
+}
+
 TEST(CharTemplate, TemplatesOfLaterAuthoringToolsLoadAndKeepTheirTags) {
     // Saved as SWF 8 to 10, a template opens with FileAttributes and Metadata and carries init
     // actions for its sprites; none of them is decoded, and none may cost the template.

@@ -380,7 +380,14 @@ void FTimelineElement::ApplyRemove(int frame) {
 
 FTimelineElement FTimelineElement::ExtractRange(int start, int count) const {
     FTimelineElement out(depth);
-    if (count <= 0) return out;
+    ExtractRange(start, count, out, nullptr);
+    return out;
+}
+
+bool FTimelineElement::ExtractRange(int start, int count, FTimelineElement& out, const swf_records_poll& poll) const {
+    constexpr uint32_t kRecordsBetweenPolls = 4096;
+    out = FTimelineElement(depth);
+    if (count <= 0) return true;
     FDisplayRecord first = GetStateAt(start);
     first.frame = 0;
     out.records.push_back(std::move(first));
@@ -389,6 +396,7 @@ FTimelineElement FTimelineElement::ExtractRange(int start, int count) const {
     const int64_t end = static_cast<int64_t>(start) + count - 1;
     auto it = std::upper_bound(records.begin(), records.end(), start,
                                [](int f, const FDisplayRecord& r) { return f < r.frame; });
+    uint32_t walked = 0;
     while (it != records.end() && it->frame <= end) {
         auto next = it;
         while (next + 1 != records.end() && (next + 1)->frame == it->frame) ++next;
@@ -397,9 +405,14 @@ FTimelineElement FTimelineElement::ExtractRange(int start, int count) const {
             s.frame = next->frame - start;
             out.records.push_back(std::move(s));
         }
+        walked += static_cast<uint32_t>(next + 1 - it);
         it = next + 1;
+        if (poll && walked >= kRecordsBetweenPolls) {
+            if (poll(walked)) return false;
+            walked = 0;
+        }
     }
-    return out;
+    return !poll || walked == 0 || !poll(walked);
 }
 
 int FTimelineElement::LastChangeFrame(int last) const {

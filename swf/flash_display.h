@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +252,10 @@ bool DisplayListsEqual(const std::vector<FDisplayRecord>& a, const std::vector<F
 
 // The history of one depth: records ordered by frame (records of one frame keep the order in which
 // they were added).
+// Asked now and then by work over many display records (cutting a template's clips), with the
+// records handled since it was last asked; true stops the work, whose result is then not used.
+using swf_records_poll = std::function<bool(uint32_t records)>;
+
 class FTimelineElement {
 public:
     FTimelineElement() = default;
@@ -273,6 +278,9 @@ public:
     // The states of frames start .. start + count - 1 as a new element whose frame 0 is `start`
     // (in time linear in the records, not the frames).
     FTimelineElement ExtractRange(int start, int count) const;
+    // The same into out, asking poll (when set) every few thousand records walked; false when it
+    // asked to stop, out then holding part of the range.
+    bool ExtractRange(int start, int count, FTimelineElement& out, const swf_records_poll& poll) const;
     // The last frame after 0, up to `last`, whose placed state differs from the frame before (0
     // when none does); linear in the records.
     int LastChangeFrame(int last) const;

@@ -399,29 +399,53 @@ void FTimeline::RenumberDisplayDepths(std::vector<FDisplayRecord>& list) {
 
 // ---- Cutting clips ----
 
-FTimelineCutter::FTimelineCutter(const FTimeline& source) : whole_(source) {
+FTimelineCutter::FTimelineCutter(const FTimeline& source, swf_records_poll poll)
+    : whole_(source), poll_(std::move(poll)) {
+    // The depths are copied in pieces with questions between: a template may hold a hundred
+    // thousand records, a copy of some tens of megabytes.
+    constexpr size_t kRecordsPerPiece = 4096;
     auto depths = std::make_shared<FTimeline>();
-    depths->elements = source.elements;
-    for (const auto& [depth, element] : depths->elements)
-        for (const auto& r : element.records) changes_.emplace_back(r.frame, depth);
-    std::stable_sort(changes_.begin(), changes_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, element] : source.elements) {
+        FTimelineElement& copy = depths->elements.emplace_hint(depths->elements.end(), depth, FTimelineElement(depth))->second;
+        copy.records.reserve(element.records.size());
+        for (size_t from = 0; from < element.records.size(); from += kRecordsPerPiece) {
+            const size_t to = std::min(element.records.size(), from + kRecordsPerPiece);
+            copy.records.insert(copy.records.end(), element.records.begin() + static_cast<std::ptrdiff_t>(from),
+                                element.records.begin() + static_cast<std::ptrdiff_t>(to));
+            if (poll_ && poll_(static_cast<uint32_t>(to - from))) {
+                cancelled_ = true;
+                return;
+            }
+        }
+    }
     source_ = std::move(depths);
 }
 
 FTimeline FTimelineCutter::ExtractFrames(uint32_t start, int count) const {
     FTimeline out(count);
+    if (cancelled_) return out;
     if (count > 0) {
-        // Only a depth with a record after `start` inside the range can differ from its state at start.
-        const int64_t first = static_cast<int64_t>(start) + 1;
+        // Only a depth with a record after `start` inside the range can differ from its state at
+        // start. Looking costs a search per depth: clips times depths is bounded by the template's
+        // own limit.
         const int64_t last = static_cast<int64_t>(start) + count - 1;
-        auto it = std::lower_bound(changes_.begin(), changes_.end(), first,
-                                   [](const auto& c, int64_t f) { return c.first < f; });
-        std::vector<uint16_t> changing;
-        for (; it != changes_.end() && it->first <= last; ++it) changing.push_back(it->second);
-        std::sort(changing.begin(), changing.end());
-        changing.erase(std::unique(changing.begin(), changing.end()), changing.end());
-        for (uint16_t depth : changing)
-            out.elements[depth] = source_->elements.at(depth).ExtractRange(static_cast<int>(start), count);
+        uint32_t looked = 0;
+        for (const auto& [depth, element] : source_->elements) {
+            if (poll_ && ++looked == 4096) {
+                looked = 0;
+                if (poll_(4096)) {
+                    cancelled_ = true;
+                    return FTimeline(count);
+                }
+            }
+            const auto after = std::upper_bound(element.records.begin(), element.records.end(), static_cast<int64_t>(start),
+                                                [](int64_t f, const FDisplayRecord& r) { return f < r.frame; });
+            if (after == element.records.end() || after->frame > last) continue;
+            if (!element.ExtractRange(static_cast<int>(start), count, out.elements[depth], poll_)) {
+                cancelled_ = true;
+                return FTimeline(count);
+            }
+        }
         out.shared = source_;
         out.sharedStart = static_cast<int32_t>(start);
     }

@@ -156,16 +156,23 @@ private:
 
 // Cuts many clips out of one timeline, each as ExtractFrames would, but sharing the depths a clip
 // does not change with one copy of the timeline's depths made here: a clip costs the records of its
-// own frames, so cutting N clips out of a timeline of D still depths costs N + D, not N x D.
+// own frames and a search per depth, so cutting N clips out of a timeline of D still depths copies
+// N + D records, not N x D.
 // The source must outlive the cutter (not the clips).
 class FTimelineCutter {
 public:
-    explicit FTimelineCutter(const FTimeline& source);
+    // poll, when set, is asked every few thousand records copied here and cut by ExtractFrames, so
+    // a template of a hundred thousand records keeps its progress dialog answered; once it asks to
+    // stop, the cutter is cancelled.
+    explicit FTimelineCutter(const FTimeline& source, swf_records_poll poll = nullptr);
+    // True once the poll asked to stop: the cutter holds no depths and every clip it cut since is
+    // empty, to be thrown away.
+    bool cancelled() const { return cancelled_; }
     FTimeline ExtractFrames(uint32_t start, int count) const;
 
 private:
     const FTimeline& whole_;                   // for the labels and actions of a clip
     std::shared_ptr<const FTimeline> source_;  // the depths only
-    // (frame, depth) of every record, in frame order: which depths change inside a range.
-    std::vector<std::pair<int32_t, uint16_t>> changes_;
+    swf_records_poll poll_;
+    mutable bool cancelled_ = false;
 };

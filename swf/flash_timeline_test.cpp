@@ -293,6 +293,64 @@ TEST(FlashTimeline, CutClipsShareTheirStillDepthsAndShowWhatExtractFramesShows) 
     }
 }
 
+TEST(FlashTimeline, TheCutterAsksItsPollAsItCopiesAndCutsAndAStopKeepsNothing) {
+    // A template of a hundred thousand records took a tenth of a second (a third on a busy
+    // machine) to copy and cut with no question to the progress dialog. Shapes: one depth holding
+    // every record; many depths; records spread over many still frames.
+    const struct {
+        const char* what;
+        int depths;
+        int frames;
+        int frameStep;  // a move every frameStep frames
+    } shapes[] = {{"one depth", 1, 30000, 1}, {"forty depths", 40, 1500, 1}, {"sparse moves", 6, 40000, 7}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::vector<std::unique_ptr<FlashTag>> tags;
+        for (int d = 1; d <= shape.depths; ++d) tags.push_back(Place(static_cast<uint16_t>(d), 1, d));
+        for (int f = 0; f < shape.frames; ++f) {
+            if (f > 0 && f % shape.frameStep == 0)
+                for (int d = 1; d <= shape.depths; ++d) tags.push_back(Move(static_cast<uint16_t>(d), 20 * (f % 2) + d));
+            tags.push_back(Show());
+        }
+        const FTimeline t = Build(std::move(tags));
+        const uint32_t half = static_cast<uint32_t>(shape.frames / 2);
+        const FTimelineCutter plain(t);
+        const FTimeline plainClip = plain.ExtractFrames(half / 2, static_cast<int>(half));
+
+        // Never stopped: every record is noted, no question comes after more than a few thousand,
+        // and the clip is the one cut without questions.
+        uint64_t noted = 0;
+        uint32_t largest = 0;
+        int questions = 0;
+        const FTimelineCutter asked(t, [&](uint32_t records) {
+            noted += records;
+            largest = std::max(largest, records);
+            ++questions;
+            return false;
+        });
+        const FTimeline clip = asked.ExtractFrames(half / 2, static_cast<int>(half));
+        EXPECT_FALSE(asked.cancelled());
+        EXPECT_LE(largest, 8192u);
+        EXPECT_GE(noted, t.recordsBuilt + t.recordsBuilt / 3);  // copied, then half of them cut
+        flash_ostream plainBytes, clipBytes;
+        plainClip.WriteFrames(plainBytes);
+        clip.WriteFrames(clipBytes);
+        EXPECT_EQ(clipBytes.bytes(), plainBytes.bytes());
+
+        // Stopped at each question in turn (a few of them): the cutter is cancelled and cuts
+        // nothing from then on.
+        for (int stopAt : {0, questions / 3, questions - 1}) {
+            int asks = 0;
+            const FTimelineCutter stopped(t, [&](uint32_t) { return asks++ == stopAt; });
+            const FTimeline cut = stopped.ExtractFrames(half / 2, static_cast<int>(half));
+            EXPECT_TRUE(stopped.cancelled()) << stopAt;
+            EXPECT_EQ(asks, stopAt + 1);
+            EXPECT_TRUE(cut.elements.empty()) << stopAt;
+            EXPECT_EQ(cut.shared, nullptr) << stopAt;
+        }
+    }
+}
+
 TEST(FlashTimeline, ChangesOfADepthWithinOneFrameKeepItsLastStateOnly) {
     // Only the state a depth ends a frame in is shown: a flood of moves, removals after removals
     // and placements taken back within the frame add no records, and show and write the same.
