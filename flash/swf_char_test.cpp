@@ -434,23 +434,25 @@ TEST(CharTemplate, BuildingClipsOfManyRecordsAsksTheDialogBeforeTheFirstClipAndA
         main.frameCount = frames;
         const std::vector<uint8_t> bytes = WrittenMovie(movie);
 
-        // The questions heard once the clips are being built: (done, total) of each.
+        // The questions heard once the clips are being built: (done, total) of each. How many
+        // come between the first and the last depends on the clock.
+        enum class cancel { never, first, last };
         class building_progress : public CProgress {
         public:
-            explicit building_progress(int cancel_at) : cancel_at_(cancel_at) {}
+            explicit building_progress(cancel when) : when_(when) {}
             void SetStatusText(const char* text) override { building_ = std::string(text).find("clips") != std::string::npos; }
             bool Progress(int done, int total) override {
                 if (!building_) return false;
                 heard.emplace_back(done, total);
-                return static_cast<int>(heard.size()) == cancel_at_;
+                return (when_ == cancel::first && heard.size() == 1) || (when_ == cancel::last && done == 3 && total == 3);
             }
             std::vector<std::pair<int, int>> heard;
 
         private:
-            int cancel_at_;
+            cancel when_;
             bool building_ = false;
         };
-        building_progress watching(0);
+        building_progress watching(cancel::never);
         {
             flash_istream in(bytes.data(), bytes.size());
             zuvo_swf_char loaded;
@@ -461,9 +463,9 @@ TEST(CharTemplate, BuildingClipsOfManyRecordsAsksTheDialogBeforeTheFirstClipAndA
         ASSERT_GE(watching.heard.size(), 2u);
         EXPECT_EQ(watching.heard.front(), std::make_pair(0, 0));  // asked while copying, before any clip
         EXPECT_EQ(watching.heard.back(), std::make_pair(3, 3));
-        // Cancelled at the first question and at the last.
-        for (int at : {1, static_cast<int>(watching.heard.size())}) {
-            building_progress cancelling(at);
+        for (cancel when : {cancel::first, cancel::last}) {
+            const int at = static_cast<int>(when);
+            building_progress cancelling(when);
             flash_istream in(bytes.data(), bytes.size());
             zuvo_swf_char loaded;
             std::vector<std::string> errors;
