@@ -3,6 +3,7 @@
 #include "engine/recognition/textbased_recognizer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -230,7 +231,8 @@ int CTextbasedPhnRecognizer::AlignSegment(TranscriptMarker* prevCut, TranscriptM
     int nodeCount = 0;
     LatticeNode** nodes = BuildLattice(model, &pool, first, end, startNodes, &nodeCount, progress);
     if (nodeCount < 0) return kErrCancelled;
-    if (!nodes && nodeCount > 0) return kErrOutOfMemory;
+    // Even an empty lattice has its array: no array is no memory.
+    if (!nodes) return kErrOutOfMemory;
     const bool pruned = NeedsPrunedSearch(endFrame, nodeCount);
     if (pruned) {
         int sinceAsked = 0;
@@ -399,12 +401,12 @@ LatticeNode** CTextbasedPhnRecognizer::BuildLattice(CAccousticHMM* model, CBlock
     }
     *nodeCount = -1;  // cancelled, unless set below
     const auto cancelled = [progress] { return progress && progress->Progress(0, 0); };
-    auto** array = static_cast<LatticeNode**>(
-        pool->Alloc(static_cast<int>(sizeof(LatticeNode*) * std::max<size_t>(1, nodes.size()))));
-    if (!array) {
-        *nodeCount = 0;
-        return nullptr;
-    }
+    // Out of memory as a node that cannot be had is (AddPhoneNodes): the run fails with it rather
+    // than passing off a segment aligned to nothing. So is a lattice past what a count can hold.
+    const size_t arrayBytes = sizeof(LatticeNode*) * std::max<size_t>(1, nodes.size());
+    if (arrayBytes > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
+    auto** array = static_cast<LatticeNode**>(pool->Alloc(static_cast<int>(arrayBytes)));
+    if (!array) throw std::bad_alloc();
     for (size_t from = 0; from < nodes.size(); from += kNodesPerCancelCheck) {
         if (from > 0 && cancelled()) return nullptr;
         const size_t to = std::min(nodes.size(), from + kNodesPerCancelCheck);

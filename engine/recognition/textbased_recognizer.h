@@ -65,7 +65,8 @@ public:
                 const std::vector<int32_t>& startNodes, IObservationStream* obs, CProgress* progress,
                 TArray<int32_t>& path, TArray<float>& energies) override;
     // Appends the segment's states to a new lattice (from the pool) and returns its node array.
-    // A long script asks progress whether to cancel as it goes: then null with nodeCount -1.
+    // A long script asks progress whether to cancel as it goes: then null with nodeCount -1. Throws
+    // std::bad_alloc when memory runs out.
     virtual LatticeNode** BuildLattice(CAccousticHMM* model, CBlockPool* pool, TranscriptMarker* first,
                                        TranscriptMarker* end, std::vector<int32_t>& startNodes,
                                        int* nodeCount, CProgress* progress = nullptr);

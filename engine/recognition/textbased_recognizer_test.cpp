@@ -284,6 +284,24 @@ public:
     int lastDone = -1;
 };
 
+TEST_F(ToneAlignment, ALatticeThatCannotBeMadeFailsTheRunAsOutOfMemory) {
+    // A lattice whose node array found no memory came back as an empty one: the segment "aligned"
+    // to nothing and the run passed.
+    struct no_memory_for_the_lattice : CTextbasedPhnRecognizer {
+        LatticeNode** BuildLattice(CAccousticHMM* model, CBlockPool* pool, TranscriptMarker* first,
+                                   TranscriptMarker* end, std::vector<int32_t>& startNodes, int* nodeCount,
+                                   CProgress* progress) override {
+            CTextbasedPhnRecognizer::BuildLattice(model, pool, first, end, startNodes, nodeCount, progress);
+            *nodeCount = 0;
+            return nullptr;
+        }
+    } recognizer;
+    const Utterance u = Speak({"AAmIY"}, 150, 200);
+    const Alignment a = Align(Synthesize(u.pieces), "AMI", &recognizer);
+    EXPECT_EQ(a.code, kErrOutOfMemory);
+    EXPECT_TRUE(OfType(a, kSyncWord).empty());
+}
+
 TEST_F(ToneAlignment, CancellingStopsTheWholeRun) {
     std::vector<std::string> words;
     for (int i = 0; i < 6; ++i) words.push_back(i % 2 ? "OWEH" : "AAmIY");

@@ -7,6 +7,7 @@
 #include <cstring>
 
 CBlockPool::CBlockPool(int blockSize) : blockSize_(blockSize < 1 ? 1 : blockSize) {
+    if (!MakeRoomForBlock()) return;  // Alloc tries again
     current_ = std::malloc(static_cast<std::size_t>(blockSize_));
     if (current_) blocks_.push_back(current_);
 }

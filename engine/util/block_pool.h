@@ -8,8 +8,11 @@
 // One thread at a time; no lock.
 class CBlockPool {
 public:
-    // Every piece is aligned for any type: request sizes are rounded up to this.
-    static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+    // Every piece is aligned for the lattice's records (ints, floats, pointers) and for doubles:
+    // request sizes are rounded up to this. Not to the 16 bytes of any type: a node of two
+    // transitions takes 20 bytes, and a lattice of millions of them a third more memory (and page
+    // faults) at 32 than at 24.
+    static constexpr std::size_t kAlignment = alignof(double);
 
     explicit CBlockPool(int blockSize);
     CBlockPool(const CBlockPool&) = delete;
