@@ -66,17 +66,39 @@ void app_sync_results::merge(const app_sync_results& other, bool keep_text_marke
     }
 }
 
-void app_sync_results::import_sync_markers(ISyncResultsCollection* collection, const std::string& text, bool text_mode) {
-    if (!collection) return;
-    phonemes.reserve(phonemes.size() + static_cast<size_t>(std::max(collection->GetCount(), 0)));
+bool app_sync_results::import_sync_markers(ISyncResultsCollection* collection, const std::string& text, bool text_mode,
+                                           CProgress* progress) {
+    if (!collection) return true;
     SyncMarker* first = collection->begin();
     SyncMarker* last_record = collection->end();
-    if (!first || !last_record) return;
+    if (!first || !last_record) return true;
 
+    // Each list takes its room once: a run over a long script gives hundreds of thousands of
+    // words, whose list would otherwise move itself whole each time it doubled.
+    size_t counts[4] = {0, 0, 0, 0};  // phonemes, words, sentences, markup
+    for (SyncMarker* r = first; r != last_record; ++r) {
+        if (r->type == kSyncPhoneme || r->type == kSyncPhonemeReplace) ++counts[0];
+        if (text_mode && r->type == kSyncWord) ++counts[1];
+        if (text_mode && r->type == kSyncSentence) ++counts[2];
+        if (text_mode && r->type == kSyncXml) ++counts[3];
+    }
+    phonemes.reserve(phonemes.size() + counts[0]);
+    words.reserve(words.size() + counts[1]);
+    punctuation.reserve(punctuation.size() + counts[2]);
+    xml_events.reserve(xml_events.size() + counts[3]);
+
+    // Making a marker of each of a million records takes a good part of a second: the dialog is
+    // asked every so many.
+    constexpr long kRecordsPerQuestion = 4096;
+    long since_asked = 0;
     long last = -1;  // the phoneme of the last phoneme record
     std::string carried;
     const long long n = static_cast<long long>(text.size());
     for (SyncMarker* r = first; r != last_record; ++r) {
+        if (progress && ++since_asked == kRecordsPerQuestion) {
+            since_asked = 0;
+            if (progress->Progress(0, 0)) return false;
+        }
         switch (r->type) {
             case kSyncPhoneme: {
                 std::string label(r->label, strnlen(r->label, sizeof r->label));
@@ -109,17 +131,18 @@ void app_sync_results::import_sync_markers(ISyncResultsCollection* collection, c
                 }
                 og_marker m(r->start, r->end, label);
                 if (r->type == kSyncWord)
-                    words.push_back(m);
+                    words.push_back(std::move(m));
                 else if (r->type == kSyncSentence)
-                    punctuation.push_back(m);
+                    punctuation.push_back(std::move(m));
                 else
-                    xml_events.push_back(m);
+                    xml_events.push_back(std::move(m));
                 break;
             }
             default:
                 break;
         }
     }
+    return true;
 }
 
 bool app_sync_results::import_articulation(IArticulator* articulator, bool merge, CProgress* progress) {

@@ -45,8 +45,11 @@ public:
     // XML events) of other over other's extent; envelope and gestures stay.
     void merge(const app_sync_results& other, bool keep_text_markers);
     // Appends markers made from the collection's records. Word, sentence and markup records take
-    // their text from text (by offset and length) and are read only in text mode.
-    void import_sync_markers(ISyncResultsCollection* collection, const std::string& text, bool text_mode);
+    // their text from text (by offset and length) and are read only in text mode. With progress,
+    // asks whether to cancel every few thousand records: false when the user did, the lists then
+    // holding part of the records (the caller throws them away).
+    bool import_sync_markers(ISyncResultsCollection* collection, const std::string& text, bool text_mode,
+                             CProgress* progress = nullptr);
     // Takes the articulator's keys: merged over their extent, or replacing the list. With
     // progress, a long list of keys reports as it goes; false when the user cancelled, and then
     // the list is as it was before the call.

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/api/progress.h"
 #include "engine/api/sync_marker.h"
 #include "model/articulator.h"
 #include "engine/util/mem_alloc.h"
@@ -185,6 +186,40 @@ TEST(SyncMarkerImport, TextRecordsSliceTheTextAndBadOnesGetAnEmptyLabel) {
     EXPECT_TRUE(textless.words.empty());
     EXPECT_TRUE(textless.punctuation.empty());
     EXPECT_TRUE(textless.xml_events.empty());
+}
+
+TEST(SyncMarkerImport, ManyRecordsAskWhetherToCancelEveryFewThousand) {
+    // A run over a long script gives a million records, whose markers took a good part of a
+    // second to make with no question: a Cancel pressed then waited for all of them.
+    collection_holder records;
+    const int kPairs = 6000;  // a word and its phoneme each
+    for (int i = 0; i < kPairs; ++i) {
+        records.add(kSyncWord, 10 * i, 10 * i + 10, "", 0.0f, 0, 2);
+        records.add(kSyncPhoneme, 10 * i, 10 * i + 10, "AA", 1.0f);
+    }
+    class counting : public CProgress {
+    public:
+        explicit counting(int cancel_at) : cancel_at_(cancel_at) {}
+        bool Progress(int, int) override { return ++calls == cancel_at_; }
+        void SetStatusText(const char*) override {}
+        int calls = 0;
+
+    private:
+        int cancel_at_;
+    };
+    counting asked(0);
+    app_sync_results t;
+    EXPECT_TRUE(t.import_sync_markers(records.c, "ab", true, &asked));
+    EXPECT_EQ(asked.calls, 2 * kPairs / 4096);
+    EXPECT_EQ(t.words.size(), static_cast<size_t>(kPairs));
+    EXPECT_EQ(t.phonemes.size(), static_cast<size_t>(kPairs));
+    EXPECT_EQ(t.words.back().label, "ab");
+
+    counting cancelling(1);
+    app_sync_results stopped;
+    EXPECT_FALSE(stopped.import_sync_markers(records.c, "ab", true, &cancelling));
+    EXPECT_EQ(cancelling.calls, 1);
+    EXPECT_LT(stopped.words.size(), static_cast<size_t>(kPairs));
 }
 
 TEST(SyncMarkerExport, PhonemesOverlappingTheRangeBecomeRecords) {

@@ -359,7 +359,7 @@ int RunRecognition(const RecognitionParams& p, RecognitionResult* result) {
         (p.records && !TakeRecords(collection.get(), result, p.progress)) || Cancelled(p.progress)) {
         return Cancel(result);
     }
-    result->track.import_sync_markers(collection.get(), p.script, textBased);
+    if (!result->track.import_sync_markers(collection.get(), p.script, textBased, p.progress)) return Cancel(result);
 
     if (p.articulate) {
         if (Cancelled(p.progress)) return Cancel(result);
