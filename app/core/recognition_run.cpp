@@ -374,8 +374,16 @@ int RunRecognition(const RecognitionParams& p, RecognitionResult* result) {
             made->LoadArticulatorRules(kBuiltInArticulatorRules, kBuiltInArticulatorRulesLength);
             articulator = made;
         }
-        articulator->GenerateArticulations(collection.get(), 0);
-        result->track.import_articulation(articulator, false);
+        // The keys come from the phonemes just taken, with the dialog asked as they are made: a
+        // run of a million phonemes takes seconds to articulate.
+        if (auto* mixture = dynamic_cast<CPhonemeMixtureArticulator*>(articulator)) {
+            if (mixture->GenerateFromPhonemes(result->track.phonemes, -1, -1, p.progress) == kErrCancelled) {
+                return Cancel(result);
+            }
+        } else {
+            articulator->GenerateArticulations(collection.get(), 0);
+        }
+        if (!result->track.import_articulation(articulator, false, p.progress)) return Cancel(result);
     }
     if (Cancelled(p.progress)) return Cancel(result);
     return result->code;

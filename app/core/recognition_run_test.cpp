@@ -3,6 +3,8 @@
 #include "app/core/recognition_run.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdint>
@@ -295,6 +297,44 @@ TEST(RecognitionRun, CancelGivesNothing) {
     EXPECT_EQ(RunRecognition(p, &r), kErrCancelled);
     EXPECT_TRUE(r.records.empty());
     EXPECT_TRUE(r.track.phonemes.empty());
+}
+
+// The articulation of a run's phonemes reports in thousandths and hears Cancel (a million phonemes
+// took seconds with no question): a cancel at its first report ends the run with nothing.
+TEST(RecognitionRun, ArticulatingTheRunsPhonemesHearsCancel) {
+    Audio audio = Load(kSpeech + "rms_0011_clean.wav");
+    ASSERT_TRUE(audio);
+    class recording : public CProgress {
+    public:
+        explicit recording(int cancel_at) : cancel_at_(cancel_at) {}
+        void SetStatusText(const char*) override {}
+        bool Progress(int done, int total) override {
+            heard.emplace_back(done, total);
+            return static_cast<int>(heard.size()) - 1 == cancel_at_;
+        }
+        std::vector<std::pair<int, int>> heard;
+
+    private:
+        int cancel_at_;
+    };
+    RecognitionParams p;
+    p.audio = audio.get();
+    p.script = ReadText(kSpeech + "rms_0011_clean.txt");
+    recording watching(-1);
+    p.progress = &watching;
+    RecognitionResult r;
+    ASSERT_EQ(RunRecognition(p, &r), 0) << r.message;
+    ASSERT_FALSE(r.track.articulation.empty());
+    const auto first_thousandth = std::find_if(watching.heard.begin(), watching.heard.end(),
+                                               [](const std::pair<int, int>& q) { return q.second == 1000; });
+    ASSERT_NE(first_thousandth, watching.heard.end());
+
+    recording cancelling(static_cast<int>(first_thousandth - watching.heard.begin()));
+    p.progress = &cancelling;
+    EXPECT_EQ(RunRecognition(p, &r), kErrCancelled);
+    EXPECT_TRUE(r.records.empty());
+    EXPECT_TRUE(r.track.phonemes.empty());
+    EXPECT_TRUE(r.track.articulation.empty());
 }
 
 // Cancel pressed while the search reports its frames, which then fails without asking again: the

@@ -229,7 +229,14 @@ int CTextbasedPhnRecognizer::AlignSegment(TranscriptMarker* prevCut, TranscriptM
     CBlockPool pool(kLatticeBlockSize);
     std::vector<int32_t> startNodes;
     int nodeCount = 0;
-    LatticeNode** nodes = BuildLattice(model, &pool, first, end, startNodes, &nodeCount, progress);
+    LatticeNode** nodes = nullptr;
+    try {
+        nodes = BuildLattice(model, &pool, first, end, startNodes, &nodeCount, progress);
+    } catch (const std::bad_alloc&) {
+        // The segment fails as out of memory; the pool gives back what was built, and the
+        // segments after it still run.
+        return kErrOutOfMemory;
+    }
     if (nodeCount < 0) return kErrCancelled;
     // Even an empty lattice has its array: no array is no memory.
     if (!nodes) return kErrOutOfMemory;

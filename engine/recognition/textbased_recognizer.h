@@ -66,7 +66,7 @@ public:
                 TArray<int32_t>& path, TArray<float>& energies) override;
     // Appends the segment's states to a new lattice (from the pool) and returns its node array.
     // A long script asks progress whether to cancel as it goes: then null with nodeCount -1. Throws
-    // std::bad_alloc when memory runs out.
+    // std::bad_alloc when memory runs out (the segment then fails with out of memory).
     virtual LatticeNode** BuildLattice(CAccousticHMM* model, CBlockPool* pool, TranscriptMarker* first,
                                        TranscriptMarker* end, std::vector<int32_t>& startNodes,
                                        int* nodeCount, CProgress* progress = nullptr);

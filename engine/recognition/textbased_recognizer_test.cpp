@@ -284,22 +284,37 @@ public:
     int lastDone = -1;
 };
 
-TEST_F(ToneAlignment, ALatticeThatCannotBeMadeFailsTheRunAsOutOfMemory) {
+TEST_F(ToneAlignment, ASegmentWhoseLatticeFindsNoMemoryFailsAloneAsOutOfMemory) {
     // A lattice whose node array found no memory came back as an empty one: the segment "aligned"
-    // to nothing and the run passed.
-    struct no_memory_for_the_lattice : CTextbasedPhnRecognizer {
+    // to nothing and the run passed. The first segment's lattice fails, by an array that could not
+    // be had or by a node that could not; the second segment still aligns.
+    enum class failure { no_array, no_node };
+    struct no_memory_for_the_first_lattice : CTextbasedPhnRecognizer {
+        failure how = failure::no_array;
+        int built = 0;
         LatticeNode** BuildLattice(CAccousticHMM* model, CBlockPool* pool, TranscriptMarker* first,
                                    TranscriptMarker* end, std::vector<int32_t>& startNodes, int* nodeCount,
                                    CProgress* progress) override {
-            CTextbasedPhnRecognizer::BuildLattice(model, pool, first, end, startNodes, nodeCount, progress);
+            LatticeNode** nodes =
+                CTextbasedPhnRecognizer::BuildLattice(model, pool, first, end, startNodes, nodeCount, progress);
+            if (built++ > 0) return nodes;
+            if (how == failure::no_node) throw std::bad_alloc();
             *nodeCount = 0;
             return nullptr;
         }
-    } recognizer;
-    const Utterance u = Speak({"AAmIY"}, 150, 200);
-    const Alignment a = Align(Synthesize(u.pieces), "AMI", &recognizer);
-    EXPECT_EQ(a.code, kErrOutOfMemory);
-    EXPECT_TRUE(OfType(a, kSyncWord).empty());
+    };
+    const Utterance u = Speak({"AAmIY", "OWEH"}, 150, 200);
+    for (failure how : {failure::no_array, failure::no_node}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        no_memory_for_the_first_lattice recognizer;
+        recognizer.how = how;
+        const Alignment a = Align(Synthesize(u.pieces), "AMI <cut ms=\"747\"/> OWE", &recognizer);
+        EXPECT_EQ(a.code, kErrOutOfMemory);
+        EXPECT_EQ(recognizer.built, 2);
+        const std::vector<SyncMarker> words = OfType(a, kSyncWord);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_NEAR(words[0].start, ExpectedRecordMs(u.words[1].startMs), 10);
+    }
 }
 
 TEST_F(ToneAlignment, CancellingStopsTheWholeRun) {
