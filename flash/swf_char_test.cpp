@@ -313,6 +313,18 @@ private:
     int cancel_at_;
 };
 
+// Loads the template with a dialog that cancels somewhere: the load says so and keeps nothing.
+void ExpectACancelledLoadKeepsNothing(const std::vector<uint8_t>& bytes, CProgress& cancelling) {
+    flash_istream in(bytes.data(), bytes.size());
+    zuvo_swf_char loaded;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(loaded.load(in, errors, &cancelling));
+    EXPECT_EQ(errors, std::vector<std::string>{kSwfLoadCancelled});
+    EXPECT_TRUE(loaded.get_gestures().empty());
+    EXPECT_TRUE(loaded.get_poses().empty());
+    EXPECT_TRUE(loaded.movie.dictionary.empty());
+}
+
 }  // namespace
 
 TEST(CharTemplate, ClipsShareTheDepthsTheyDoNotChange) {
@@ -407,15 +419,9 @@ TEST(CharTemplate, LoadReportsProgressAndStopsOnCancel) {
     EXPECT_FALSE(watching.texts.empty());
     // Cancelled at the first question, at one while reading and at the last while building.
     for (int at : {1, 2, watching.calls}) {
+        SCOPED_TRACE(at);
         counting_progress cancelling(at);
-        flash_istream in(bytes.data(), bytes.size());
-        zuvo_swf_char loaded;
-        std::vector<std::string> errors;
-        EXPECT_FALSE(loaded.load(in, errors, &cancelling)) << at;
-        EXPECT_EQ(errors, std::vector<std::string>{kSwfLoadCancelled}) << at;
-        EXPECT_TRUE(loaded.get_gestures().empty()) << at;
-        EXPECT_TRUE(loaded.get_poses().empty()) << at;
-        EXPECT_TRUE(loaded.movie.dictionary.empty()) << at;
+        ExpectACancelledLoadKeepsNothing(bytes, cancelling);
     }
 }
 
@@ -464,16 +470,9 @@ TEST(CharTemplate, BuildingClipsOfManyRecordsAsksTheDialogBeforeTheFirstClipAndA
         EXPECT_EQ(watching.heard.front(), std::make_pair(0, 0));  // asked while copying, before any clip
         EXPECT_EQ(watching.heard.back(), std::make_pair(3, 3));
         for (cancel when : {cancel::first, cancel::last}) {
-            const int at = static_cast<int>(when);
+            SCOPED_TRACE(static_cast<int>(when));
             building_progress cancelling(when);
-            flash_istream in(bytes.data(), bytes.size());
-            zuvo_swf_char loaded;
-            std::vector<std::string> errors;
-            EXPECT_FALSE(loaded.load(in, errors, &cancelling)) << at;
-            EXPECT_EQ(errors, std::vector<std::string>{kSwfLoadCancelled}) << at;
-            EXPECT_TRUE(loaded.get_gestures().empty()) << at;
-            EXPECT_TRUE(loaded.get_poses().empty()) << at;
-            EXPECT_TRUE(loaded.movie.dictionary.empty()) << at;
+            ExpectACancelledLoadKeepsNothing(bytes, cancelling);
         }
     }
 }

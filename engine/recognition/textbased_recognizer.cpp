@@ -226,59 +226,60 @@ int CTextbasedPhnRecognizer::AlignSegment(TranscriptMarker* prevCut, TranscriptM
     }
     CSegmentObservations obs(run.obs, static_cast<unsigned>(std::max(0, endFrame - startFrame)));
 
-    CBlockPool pool(kLatticeBlockSize);
-    std::vector<int32_t> startNodes;
-    int nodeCount = 0;
-    LatticeNode** nodes = nullptr;
-    try {
-        nodes = BuildLattice(model, &pool, first, end, startNodes, &nodeCount, progress);
-    } catch (const std::bad_alloc&) {
-        // The segment fails as out of memory; the pool gives back what was built, and the
-        // segments after it still run.
-        return kErrOutOfMemory;
-    }
-    if (nodeCount < 0) return kErrCancelled;
-    // Even an empty lattice has its array: no array is no memory.
-    if (!nodes) return kErrOutOfMemory;
-    const bool pruned = NeedsPrunedSearch(endFrame, nodeCount);
-    if (pruned) {
-        int sinceAsked = 0;
-        for (int n = 0; n < nodeCount; ++n) {
-            LatticePred* preds = nodes[n]->Preds();
-            for (int k = 0; k < nodes[n]->predCount; ++k) {
-                const float w = preds[k].weight;
-                preds[k].weight = w >= 1e-15f ? std::log(w) : -1e10f;
-            }
-            sinceAsked += nodes[n]->predCount + 1;
-            if (sinceAsked >= kWeightsPerCancelCheck) {
-                sinceAsked = 0;
-                if (progress && progress->Progress(0, 0)) return kErrCancelled;
-            }
-        }
-    }
-
-    TArray<float> energies;
-    TArray<int32_t> path;
     TArray<SyncMarker> records(4);
-    if (!energies.SetSize(static_cast<int>(obs.GetFrameCount()))) return kErrOutOfMemory;
-    int result;
-    const int P = nodeCount / S;
-    if (nodeCount <= 3 || endFrame - startFrame <= 2) {
-        result = ReadDormantMarkerRegion(model, nodes, P, run.period, &obs, energies, records);
-        // Words in two frames or fewer were never aligned: the segment fails as a longer one too
-        // short for its words does, instead of passing off the words piled on one record.
-        if (result == kErrNone && nodeCount > 3) result = kErrNoPath;
-    } else {
-        result = pruned ? ViterbiPruned(model, nodes, P, startNodes, &obs, progress, path, energies)
-                        : Viterbi(model, nodes, P, startNodes, &obs, progress, path, energies);
-        // The search asks only every so many frames, and the records of a long script take a
-        // while to make: a cancel pressed meanwhile ends the run here.
-        if (result != kErrCancelled && progress && progress->Progress(0, 0)) return kErrCancelled;
-        if ((result == kErrNone || result == kErrNoPath) && path.count >= 3) {
-            const int written =
-                PathToMarkers(path, model, &obs, nodes, energies, withSubPhonemes, true, records);
-            if (written != kErrNone) result = written;
+    int result = kErrNone;
+    try {
+        CBlockPool pool(kLatticeBlockSize);
+        std::vector<int32_t> startNodes;
+        int nodeCount = 0;
+        LatticeNode** nodes = BuildLattice(model, &pool, first, end, startNodes, &nodeCount, progress);
+        if (nodeCount < 0) return kErrCancelled;
+        // Even an empty lattice has its array: no array is no memory.
+        if (!nodes) return kErrOutOfMemory;
+        const bool pruned = NeedsPrunedSearch(endFrame, nodeCount);
+        if (pruned) {
+            int sinceAsked = 0;
+            for (int n = 0; n < nodeCount; ++n) {
+                LatticePred* preds = nodes[n]->Preds();
+                for (int k = 0; k < nodes[n]->predCount; ++k) {
+                    const float w = preds[k].weight;
+                    preds[k].weight = w >= 1e-15f ? std::log(w) : -1e10f;
+                }
+                sinceAsked += nodes[n]->predCount + 1;
+                if (sinceAsked >= kWeightsPerCancelCheck) {
+                    sinceAsked = 0;
+                    if (progress && progress->Progress(0, 0)) return kErrCancelled;
+                }
+            }
         }
+
+        TArray<float> energies;
+        TArray<int32_t> path;
+        if (!energies.SetSize(static_cast<int>(obs.GetFrameCount()))) return kErrOutOfMemory;
+        const int P = nodeCount / S;
+        if (nodeCount <= 3 || endFrame - startFrame <= 2) {
+            result = ReadDormantMarkerRegion(model, nodes, P, run.period, &obs, energies, records);
+            // Words in two frames or fewer were never aligned: the segment fails as a longer one too
+            // short for its words does, instead of passing off the words piled on one record.
+            if (result == kErrNone && nodeCount > 3) result = kErrNoPath;
+        } else {
+            result = pruned ? ViterbiPruned(model, nodes, P, startNodes, &obs, progress, path, energies)
+                            : Viterbi(model, nodes, P, startNodes, &obs, progress, path, energies);
+            // The search asks only every so many frames, and the records of a long script take a
+            // while to make: a cancel pressed meanwhile ends the run here.
+            if (result != kErrCancelled && progress && progress->Progress(0, 0)) return kErrCancelled;
+            if ((result == kErrNone || result == kErrNoPath) && path.count >= 3) {
+                const int written =
+                    PathToMarkers(path, model, &obs, nodes, energies, withSubPhonemes, true, records);
+                if (written != kErrNone) result = written;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The segment fails as out of memory, its lattice or its search having found none; the
+        // memory goes back as the stack unwinds, and the segments after it still run, each from
+        // its own first frame.
+        run.framesRead += obs.FramesRead();
+        return kErrOutOfMemory;
     }
     run.framesRead += obs.FramesRead();
     if (result == kErrNone || result == kErrNoPath) {
@@ -408,8 +409,9 @@ LatticeNode** CTextbasedPhnRecognizer::BuildLattice(CAccousticHMM* model, CBlock
     }
     *nodeCount = -1;  // cancelled, unless set below
     const auto cancelled = [progress] { return progress && progress->Progress(0, 0); };
-    // Out of memory as a node that cannot be had is (AddPhoneNodes): the run fails with it rather
-    // than passing off a segment aligned to nothing. So is a lattice past what a count can hold.
+    // Out of memory as a node that cannot be had is (AddPhoneNodes): the segment fails with it
+    // (AlignSegment) rather than passing off a segment aligned to nothing. So is a lattice past
+    // what a count can hold.
     const size_t arrayBytes = sizeof(LatticeNode*) * std::max<size_t>(1, nodes.size());
     if (arrayBytes > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
     auto** array = static_cast<LatticeNode**>(pool->Alloc(static_cast<int>(arrayBytes)));

@@ -284,29 +284,41 @@ public:
     int lastDone = -1;
 };
 
-TEST_F(ToneAlignment, ASegmentWhoseLatticeFindsNoMemoryFailsAloneAsOutOfMemory) {
+TEST_F(ToneAlignment, ASegmentThatFindsNoMemoryFailsAloneAsOutOfMemory) {
     // A lattice whose node array found no memory came back as an empty one: the segment "aligned"
-    // to nothing and the run passed. The first segment's lattice fails, by an array that could not
-    // be had or by a node that could not; the second segment still aligns.
-    enum class failure { no_array, no_node };
-    struct no_memory_for_the_first_lattice : CTextbasedPhnRecognizer {
+    // to nothing and the run passed. The first segment runs out of memory, for its node array, for
+    // a node, or in its search after reading some of its frames; the second still aligns, from its
+    // own first frame.
+    enum class failure { no_array, no_node, in_search };
+    struct no_memory_for_the_first_segment : CTextbasedPhnRecognizer {
         failure how = failure::no_array;
-        int built = 0;
+        int built = 0, searched = 0;
         LatticeNode** BuildLattice(CAccousticHMM* model, CBlockPool* pool, TranscriptMarker* first,
                                    TranscriptMarker* end, std::vector<int32_t>& startNodes, int* nodeCount,
                                    CProgress* progress) override {
             LatticeNode** nodes =
                 CTextbasedPhnRecognizer::BuildLattice(model, pool, first, end, startNodes, nodeCount, progress);
-            if (built++ > 0) return nodes;
+            if (built++ > 0 || how == failure::in_search) return nodes;
             if (how == failure::no_node) throw std::bad_alloc();
             *nodeCount = 0;
             return nullptr;
         }
+        int Viterbi(CAccousticHMM* model, LatticeNode** nodes, int phoneCount, const std::vector<int32_t>& startNodes,
+                    IObservationStream* obs, CProgress* progress, TArray<int32_t>& path,
+                    TArray<float>& energies) override {
+            if (searched++ == 0 && how == failure::in_search) {
+                std::vector<float> features(static_cast<size_t>(model->features.numFeatures));
+                float energy = 0;
+                for (int t = 0; t < 20; ++t) obs->ReadFrame(features.data(), &energy);
+                throw std::bad_alloc();
+            }
+            return CTextbasedPhnRecognizer::Viterbi(model, nodes, phoneCount, startNodes, obs, progress, path, energies);
+        }
     };
     const Utterance u = Speak({"AAmIY", "OWEH"}, 150, 200);
-    for (failure how : {failure::no_array, failure::no_node}) {
+    for (failure how : {failure::no_array, failure::no_node, failure::in_search}) {
         SCOPED_TRACE(static_cast<int>(how));
-        no_memory_for_the_first_lattice recognizer;
+        no_memory_for_the_first_segment recognizer;
         recognizer.how = how;
         const Alignment a = Align(Synthesize(u.pieces), "AMI <cut ms=\"747\"/> OWE", &recognizer);
         EXPECT_EQ(a.code, kErrOutOfMemory);
@@ -314,6 +326,7 @@ TEST_F(ToneAlignment, ASegmentWhoseLatticeFindsNoMemoryFailsAloneAsOutOfMemory) 
         const std::vector<SyncMarker> words = OfType(a, kSyncWord);
         ASSERT_EQ(words.size(), 1u);
         EXPECT_NEAR(words[0].start, ExpectedRecordMs(u.words[1].startMs), 10);
+        EXPECT_NEAR(words[0].end, ExpectedRecordMs(u.words[1].endMs), 10);
     }
 }
 
