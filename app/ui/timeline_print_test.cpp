@@ -51,6 +51,24 @@ void WhenModal(F f) {
     });
 }
 
+// Print with the file name typed into the print dialog and its Print button pressed, as a user
+// does: true when the dialog closed on it, false when it stayed open (then it is dismissed).
+bool PrintToThroughTheDialog(CPhonarcApp& app, const fs::path& target) {
+    bool closed = true;
+    WhenModal<QPrintDialog>([&](QPrintDialog* d) {
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = d->findChild<QDialogButtonBox*>();
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        name->setText(QString::fromStdString(target.string()));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        closed = !d->isVisible();
+        if (d->isVisible()) d->reject();
+    });
+    EXPECT_TRUE(app.Router().Execute(cmd::Print));
+    return closed;
+}
+
 TEST(TimelinePrinting, PrintAndPreviewShowTheComposedTimeline) {
     const fs::path folder = document_test::FreshTakeFolder("murmurex_print");
 
@@ -373,19 +391,7 @@ TEST(TimelinePrinting, PrintButtonRefusesAFileTheUserMayNotWrite) {
         printer->Printer().setOutputFormat(QPrinter::PdfFormat);
         ASSERT_TRUE(app.OpenDocumentFile(results.string()));
         QCoreApplication::processEvents();
-        bool closed = true;
-        WhenModal<QPrintDialog>([&](QPrintDialog* d) {
-            auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
-            auto* buttons = d->findChild<QDialogButtonBox*>();
-            ASSERT_NE(name, nullptr);
-            ASSERT_NE(buttons, nullptr);
-            name->setText(QString::fromStdString(locked.string()));
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            closed = !d->isVisible();
-            if (d->isVisible()) d->reject();
-        });
-        ASSERT_TRUE(app.Router().Execute(cmd::Print));
-        EXPECT_FALSE(closed);
+        EXPECT_FALSE(PrintToThroughTheDialog(app, locked));
         EXPECT_EQ(prompts.messages, std::vector<std::string>{"Cannot save over \"" + locked.string() +
                                                              "\": Permission denied (the file is protected "
                                                              "against writing)"});
@@ -429,19 +435,7 @@ TEST(TimelinePrinting, PrintButtonRefusesANewFileInAFolderThatWillNotTakeIt) {
             prompts.messages.clear();
             const inode_attribute::held attribute(frozen.string(), c.flag);
             if (!attribute.why().empty()) GTEST_SKIP() << "cannot set the attribute: " << attribute.why();
-            bool closed = true;
-            WhenModal<QPrintDialog>([&](QPrintDialog* d) {
-                auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
-                auto* buttons = d->findChild<QDialogButtonBox*>();
-                ASSERT_NE(name, nullptr);
-                ASSERT_NE(buttons, nullptr);
-                name->setText(QString::fromStdString(target.string()));
-                QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-                closed = !d->isVisible();
-                if (d->isVisible()) d->reject();
-            });
-            ASSERT_TRUE(app.Router().Execute(cmd::Print));
-            EXPECT_FALSE(closed);
+            EXPECT_FALSE(PrintToThroughTheDialog(app, target));
             EXPECT_EQ(prompts.messages, std::vector<std::string>{"Cannot save \"" + target.string() + "\": its folder \"" +
                                                                  frozen.string() + "\" " + c.why});
             EXPECT_TRUE(fs::is_empty(frozen));
